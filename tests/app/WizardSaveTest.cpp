@@ -1,0 +1,444 @@
+// Writing a scenario to the three tables, read back column by column: a new
+// Describe scenario with every default, a second save editing it, field
+// rows, a missing options row, the recorded user, Edit's load of a stored
+// row, and saves that fail leaving every table as it was.
+#include <QtTest>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "AppTestSupport.h"
+#include "CurrentDatabase.h"
+#include "ScenarioTables.h"
+#include "vb/Conversions.h"
+#include "wizard/CZantelsPropWiz.h"
+#include "wizard/ScenarioCommands.h"
+#include "wizard/WizardPage.h"
+
+namespace {
+
+// Records which page the wizard shows first, showing nothing: 2 on the finish page, else leaving.
+class CapturePage : public CWizardPage {
+public:
+    CapturePage(long* shownPage, long page) : shownPage_(shownPage), page_(page) {}
+    void Wiz(CZantelsPropWiz* wiz) override {
+        if (!wiz_) wiz_ = wiz;
+    }
+    void ShowModal() override {
+        *shownPage_ = page_;
+        navResult_ = page_ == 50 ? 2 : page_ == 1 ? 1 : 4;
+    }
+
+protected:
+    void NavClicked(int) override {}
+
+private:
+    long* shownPage_;
+    long page_;
+};
+
+vb::Variant Value(const dao::RecordsetPtr& rs, const char* column) { return rs->Fields(column)->Value(); }
+
+}  // namespace
+
+class WizardSaveTest : public QObject {
+    Q_OBJECT
+
+    apptest::Environment env_;
+    ui::RecordingUi rec_;
+    std::unique_ptr<ui::ScopedUi> installed_;
+    std::shared_ptr<CErr_Zelk> stack_;
+    dao::WorkspacePtr ws_;
+    dao::DatabasePtr db_;
+    std::string path_;
+    int counter_ = 0;
+
+    // A fresh database with the three scenario tables, made current; `fields`
+    // replaces the fields table's layout when given.
+    void NewDatabase(const store::TableSchema* fields = nullptr) {
+        if (db_) db_->Close();
+        path_ = env_.Path().toStdString() + "/save" + std::to_string(++counter_) + ".db";
+        ws_ = dao::DBEngine().Workspaces(0);
+        db_ = ws_->CreateDatabase(path_);
+        store::SetCurrentDatabase(ws_, db_);
+        QVERIFY(store::CreateScenarioTables());
+        if (fields) {
+            db_->TableDefs()->Delete(std::string(store::kFieldsTable));
+            store::BuildTable(*db_, *fields);
+        }
+    }
+
+    dao::RecordsetPtr Rows(const std::string& table, const std::string& where = {}) {
+        return db_->OpenRecordset("SELECT * FROM [" + table + "]" + (where.empty() ? "" : " WHERE " + where),
+                                  dao::dbOpenSnapshot);
+    }
+    int Count(const std::string& table) {
+        dao::RecordsetPtr rs = db_->OpenRecordset("SELECT Count(*) AS N FROM [" + table + "]", dao::dbOpenSnapshot);
+        return rs->Fields(0)->Value().ToLong();
+    }
+    int ScenarioCount() { return Count("usysQuarnScenarios"); }
+
+    std::shared_ptr<CZantelsPropWiz> NewDescribe() {
+        auto w = std::make_shared<CZantelsPropWiz>();
+        w->SetNewScenario("P", "Describe");
+        w->OutputTable1("Brux_Describe");
+        return w;
+    }
+
+private slots:
+    void initTestCase() { installed_ = std::make_unique<ui::ScopedUi>(rec_); }
+    void init() {
+        rec_.Reset();
+        stack_ = std::make_shared<CErr_Zelk>();
+        stack_->DisplayError(false);
+        stack_->Destination(vb::Variant(env_.Path().toStdString() + "/error.log"));
+        SetErrStack(stack_);
+        NewDatabase();
+    }
+    void cleanup() {
+        store::ClearCurrentDatabase();
+        if (db_) db_->Close();
+        db_.reset();
+        SetErrStack(nullptr);
+    }
+
+    void newScenarioWithEveryDefault() {
+        auto w = NewDescribe();
+        const double before = vb::Now().serial;
+        QVERIFY(w->PostScenario());
+        QVERIFY(w->Scenario_ID() > 0);
+        QVERIFY(!w->Changed());
+        QVERIFY(rec_.boxes.empty());
+
+        dao::RecordsetPtr s = Rows("usysQuarnScenarios");
+        QVERIFY(!s->Eof());
+        QCOMPARE(Value(s, "Scenario_ID").ToLong(), w->Scenario_ID());
+        QCOMPARE(Value(s, "SortOrder").ToLong(), 100);
+        QVERIFY(Value(s, "Scenario_Description").IsNull());
+        QCOMPARE(Value(s, "Scenario_Analysis_Type").ToString(), std::string("P"));
+        QCOMPARE(Value(s, "Scenario_Analysis_SubType").ToString(), std::string("Describe"));
+        QCOMPARE(Value(s, "Scenario_Input_Table_Name").ToString(), std::string(""));
+        QCOMPARE(Value(s, "Scenario_Output_Table1_Name").ToString(), std::string("Brux_Describe"));
+        QVERIFY(Value(s, "Scenario_Output_Table2_Name").IsString());
+        QCOMPARE(Value(s, "Scenario_Output_Table2_Name").ToString(), std::string(""));
+        QCOMPARE(Value(s, "Scenario_Version").ToString(), std::string("V5   "));
+        const double created = Value(s, "Scenario_DateCreated").ToDate().serial;
+        QVERIFY(created >= before - 2.0 / 86400 && created <= vb::Now().serial + 2.0 / 86400);
+        QCOMPARE(Value(s, "Scenario_CreatedBy").ToString(), ws_->UserName());
+        QVERIFY(Value(s, "Scenario_LastModified").IsNull());
+        QVERIFY(Value(s, "Scenario_ModifiedBy").IsNull());
+        QCOMPARE(Value(s, "MissingType").ToString(), std::string("0"));
+        for (const char* c : {"MissingEqual", "MissingLow", "MissingHigh"}) QVERIFY2(Value(s, c).IsNull(), c);
+        for (const char* c : {"PageLockField1", "PageLockField2", "PageLockField3", "PageLockField4"})
+            QCOMPARE(Value(s, c).ToString(), std::string(255, ' '));
+        s->MoveNext();
+        QVERIFY(s->Eof());
+
+        // The options row, against the values of a new scenario.
+        dao::RecordsetPtr o = Rows("usysQuarnOptions");
+        QVERIFY(!o->Eof());
+        QCOMPARE(Value(o, "Scenario_ID").ToLong(), w->Scenario_ID());
+        const std::set<std::string> on = {"Range",
+                                          "Sum",
+                                          "VarStd",
+                                          "CI95",
+                                          "CountXY",
+                                          "MeanXY",
+                                          "CorrXY",
+                                          "TTest",
+                                          "MCnt",
+                                          "RANova",
+                                          "RYInt",
+                                          "ChiDetail",
+                                          "FitUniform",
+                                          "FitPoisson",
+                                          "SignMean",
+                                          "NPPair_Sign",
+                                          "NPPair_Wilcoxon",
+                                          "NPPair_Spearman",
+                                          "NPFriedmanDetail",
+                                          "NPKruskalDetail"};
+        const std::set<std::string> off = {"CI",
+                                           "Mean",
+                                           "Mode",
+                                           "Skew",
+                                           "Chi",
+                                           "MMis",
+                                           "MMean",
+                                           "MDev",
+                                           "MCov",
+                                           "MCor",
+                                           "MR2",
+                                           "MT",
+                                           "MProb",
+                                           "Residual",
+                                           "XRowPCnt",
+                                           "XColPcnt",
+                                           "xTotPcnt",
+                                           "xExpectPcnt",
+                                           "xExpect",
+                                           "xChi",
+                                           "ChiAll",
+                                           "ChiIgnoreBlanks",
+                                           "GroupIgnoreBlanks",
+                                           "GroupDetail",
+                                           "SignMedian",
+                                           "SignCustom",
+                                           "FitNormal",
+                                           "NPPair_Tau",
+                                           "FreqN",
+                                           "FreqP",
+                                           "Percentile",
+                                           "TTestMean",
+                                           "FreqSum"};
+        const std::map<std::string, std::string> texts = {
+            {"VarNRadio", "N-1"},       {"CITypeRadio", "t-Test"},     {"FreqIncRadio", "Lower"},
+            {"FreqDispRadio", "Count"}, {"FreqGroupRadio", "Default"}, {"PercentileRadio", "Median"},
+            {"MProbTail", "2-tail"},    {"RegressType", "S"},          {"XType", "C"},
+            {"NPTwoType", "Mann"}};
+        const std::set<std::string> nulls = {"CIStdDev", "CIUser", "FreqWidth", "FreqInit", "SignValue", "FreqType"};
+        int checked = 0;
+        for (const auto& name : on) {
+            QVERIFY2(Value(o, name.c_str()).ToBool(), name.c_str());
+            QCOMPARE(Value(o, name.c_str()).ToLong(), -1);
+            ++checked;
+        }
+        for (const auto& name : off) {
+            QVERIFY2(!Value(o, name.c_str()).IsNull() && !Value(o, name.c_str()).ToBool(), name.c_str());
+            ++checked;
+        }
+        for (const auto& [name, value] : texts) {
+            QCOMPARE(Value(o, name.c_str()).ToString(), value);
+            ++checked;
+        }
+        for (const auto& name : nulls) {
+            QVERIFY2(Value(o, name.c_str()).IsNull(), name.c_str());
+            ++checked;
+        }
+        QCOMPARE(Value(o, "TTestValue").ToDouble(), 0.0);
+        QCOMPARE(Value(o, "InterV").ToLong(), 10);
+        QCOMPARE(Value(o, "RPoly").ToLong(), 2);
+        QCOMPARE(checked + 3, 72);
+        QCOMPARE(Count("usysQuarnFields"), 0);
+    }
+
+    void secondSaveEditsTheSameRow() {
+        auto w = NewDescribe();
+        QVERIFY(w->PostScenario());
+        const int32_t id = w->Scenario_ID();
+        w->Scenario_Description("Blood pressure");
+        w->Scenario_Version("V4");
+        w->MissingType("");
+        w->MissingEqual(vb::Variant("2.5"));
+        w->CalcType("Crosstab");
+        QVERIFY(w->PostScenario());
+        QCOMPARE(w->Scenario_ID(), id);
+        QCOMPARE(ScenarioCount(), 1);
+        QCOMPARE(Count("usysQuarnOptions"), 1);
+        dao::RecordsetPtr s = Rows("usysQuarnScenarios");
+        QCOMPARE(Value(s, "Scenario_Description").ToString(), std::string("Blood pressure"));
+        QCOMPARE(Value(s, "Scenario_Version").ToString(), std::string("V5   "));
+        QCOMPARE(Value(s, "SortOrder").ToLong(), 700);
+        QVERIFY(Value(s, "MissingType").IsNull());
+        QCOMPARE(Value(s, "MissingEqual").ToDouble(), 2.5);
+        QVERIFY(!Value(s, "Scenario_LastModified").IsNull());
+        QCOMPARE(Value(s, "Scenario_ModifiedBy").ToString(), ws_->UserName());
+        QVERIFY(!Value(s, "Scenario_DateCreated").IsNull());
+
+        // An analysis outside the table sorts as 0.
+        w->CalcType("Something else");
+        QVERIFY(w->PostScenario());
+        QCOMPARE(Value(Rows("usysQuarnScenarios"), "SortOrder").ToLong(), 0);
+    }
+
+    void fieldRowsFollowTheRoles() {
+        auto w = NewDescribe();
+        CScenarioFields& f = *w->ScenarioFields();
+        f.Add("SystolicBefore", "X", "7", 1, "SystolicBefore");
+        f.Add("Unused", "", "7", 0, "Unused");
+        f.Add("SystolicAfter", "X", "7", 2, "SystolicAfter");
+        f.Add("Clinic", "G", "10", 1, "Clinic");
+        QVERIFY(w->PostScenario());
+        std::map<std::string, std::pair<std::string, int>> rows;
+        for (auto rs = Rows("usysQuarnFields"); !rs->Eof(); rs->MoveNext()) {
+            QCOMPARE(Value(rs, "Scenario_ID").ToLong(), w->Scenario_ID());
+            rows[Value(rs, "FieldDef_Name").ToString()] = {Value(rs, "FieldDef_Choice").ToString(),
+                                                           Value(rs, "FieldDef_Ordinal_Position").ToLong()};
+        }
+        QCOMPARE(rows.size(), size_t(3));
+        QCOMPARE(rows["SystolicBefore"], std::make_pair(std::string("X"), 1));
+        QCOMPARE(rows["SystolicAfter"], std::make_pair(std::string("X"), 2));
+        QCOMPARE(rows["Clinic"], std::make_pair(std::string("G"), 1));
+        // A field that lost its role loses its row.
+        f.Item(vb::Variant("Clinic"))->Choice("");
+        QVERIFY(w->PostScenario());
+        QCOMPARE(Count("usysQuarnFields"), 2);
+    }
+
+    void missingOptionsRowIsAdded() {
+        auto w = NewDescribe();
+        QVERIFY(w->PostScenario());
+        db_->Execute("DELETE * FROM usysQuarnOptions");
+        w->InterV(int16_t(12));
+        QVERIFY(w->PostScenario());
+        dao::RecordsetPtr o = Rows("usysQuarnOptions");
+        QCOMPARE(Value(o, "Scenario_ID").ToLong(), w->Scenario_ID());
+        QCOMPARE(Value(o, "InterV").ToLong(), 12);
+    }
+
+    void failedSaveLeavesEveryTableAsItWas() {
+        // A fields table whose name column holds 3 characters: the third table refuses the row.
+        std::vector<store::ColumnDef> columns(store::FieldsSchema().columns.begin(),
+                                              store::FieldsSchema().columns.end());
+        for (auto& c : columns)
+            if (c.name == "FieldDef_Name") c.size = 3;
+        const store::TableSchema narrow{store::kFieldsTable, columns, store::FieldsSchema().indexes};
+        NewDatabase(&narrow);
+
+        auto w = NewDescribe();
+        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+        QVERIFY(w->PostScenario());
+        const int32_t id = w->Scenario_ID();
+        QCOMPARE(ScenarioCount(), 1);
+
+        // An edit that fails keeps the stored description and roles.
+        w->Scenario_Description("changed");
+        w->Changed(true);
+        w->ScenarioFields()->Item(vb::Variant("Age"))->Choice("");
+        w->ScenarioFields()->Add("Cholesterol", "X", "7", 1, "Cholesterol");
+        QVERIFY(!w->PostScenario());
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(rec_.boxes[0].prompt)
+                    .startsWith("The scenario could not be saved for the following reason:\r\n\r\n"));
+        QVERIFY(rec_.boxes[0].prompt.size() > 70);  // the reason itself
+        QCOMPARE(rec_.boxes[0].title, std::string("Quantara"));
+        QVERIFY(w->Changed());
+        QVERIFY(Value(Rows("usysQuarnScenarios"), "Scenario_Description").IsNull());
+        QVERIFY(Value(Rows("usysQuarnScenarios"), "Scenario_LastModified").IsNull());
+        QCOMPARE(Value(Rows("usysQuarnFields"), "FieldDef_Name").ToString(), std::string("Age"));
+
+        // A new scenario that fails adds nothing and keeps number 0, so a later save adds it anew.
+        auto fresh = NewDescribe();
+        fresh->ScenarioFields()->Add("Weight", "X", "7", 1, "Weight");
+        QVERIFY(!fresh->PostScenario());
+        QCOMPARE(fresh->Scenario_ID(), 0);
+        QCOMPARE(ScenarioCount(), 1);
+        QCOMPARE(Count("usysQuarnOptions"), 1);
+        QCOMPARE(Count("usysQuarnFields"), 1);
+        fresh->ScenarioFields()->Item(vb::Variant(1))->Name("Wt");
+        QVERIFY(fresh->PostScenario());
+        QVERIFY(fresh->Scenario_ID() > id);
+        QCOMPARE(ScenarioCount(), 2);
+    }
+
+    void valueAColumnRefusesFailsTheWholeSave() {
+        auto w = NewDescribe();
+        w->FreqWidth(vb::Variant(-1.0));  // the column's rule: Null or above 0
+        QVERIFY(!w->PostScenario());
+        QVERIFY(QString::fromStdString(rec_.boxes.at(0).prompt).contains("Interval Width must be greater than zero"));
+        QCOMPARE(ScenarioCount(), 0);
+        QCOMPARE(Count("usysQuarnOptions"), 0);
+    }
+
+    void deletedScenarioIsNotWrittenAgain() {
+        auto w = NewDescribe();
+        QVERIFY(w->PostScenario());
+        db_->Execute("DELETE * FROM usysQuarnScenarios");
+        w->Scenario_Description("again");
+        QVERIFY(!w->PostScenario());
+        QVERIFY(rec_.boxes.at(0).prompt.find("is no longer in the database") != std::string::npos);
+        QCOMPARE(ScenarioCount(), 0);
+        QCOMPARE(Count("usysQuarnOptions"), 1);  // the options row as it was
+    }
+
+    void recordedUserIsCutToItsColumn() {
+        const std::string workgroup = env_.Path().toStdString() + "/long.mdw";
+        std::filesystem::remove(workgroup);
+        dao::CreateWorkgroupFile(workgroup);
+        const std::string user = "Margarethe-Oberholzer";  // 21 characters; the creator column holds 15
+        dao::SetAccount(workgroup, user, "pw");
+        const std::string previous = dao::DBEngine().SystemDB();
+        dao::DBEngine().SystemDB(workgroup);
+        db_->Close();
+        dao::WorkspacePtr ws = dao::DBEngine().CreateWorkspace("Stats", user, "pw");
+        db_ = ws->OpenDatabase(path_);
+        store::SetCurrentDatabase(ws, db_);
+        auto w = NewDescribe();
+        QVERIFY(w->PostScenario());
+        QVERIFY(w->PostScenario());
+        dao::RecordsetPtr s = Rows("usysQuarnScenarios");
+        QCOMPARE(Value(s, "Scenario_CreatedBy").ToString(), user.substr(0, 15));
+        QCOMPARE(Value(s, "Scenario_ModifiedBy").ToString(), user);
+        s->Close();
+        store::ClearCurrentDatabase();
+        db_->Close();
+        db_.reset();
+        ws->Close();
+        dao::DBEngine().SystemDB(previous);
+    }
+
+    void editLoadsTheStoredRow() {
+        long shown = 0;
+        auto previous =
+            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
+        auto w = NewDescribe();
+        w->Scenario_Description("Study");
+        w->MissingEqual(vb::Variant(2.5));
+        w->CIStdDev(vb::Variant(1.25));
+        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+        QVERIFY(w->PostScenario());
+        const int32_t id = w->Scenario_ID();
+
+        WizardOutcome out = RunEditScenarioWizard(id, 50, nullptr);
+        QCOMPARE(shown, 50L);
+        QCOMPARE(out.result, 2L);
+        QVERIFY(out.wizard);
+        const CZantelsPropWiz& e = *out.wizard;
+        QCOMPARE(e.Scenario_ID(), id);
+        QCOMPARE(out.scenarioId, long(id));
+        QCOMPARE(out.calcType, std::string("Describe"));
+        QCOMPARE(out.scenarioType, std::string("P"));
+        QCOMPARE(e.Scenario_Description(), std::string("Study"));
+        QCOMPARE(e.Scenario_Version(), std::string("V5   "));
+        QVERIFY(e.MissingEqual().IsString());
+        QCOMPARE(e.MissingEqual().String(), std::string("2.5"));
+        QVERIFY(e.MissingLow().IsString() && e.MissingLow().String().empty());  // Null reads as ""
+        QCOMPARE(e.CIStdDev().ToDouble(), 1.25);
+        QVERIFY(e.CIUser().IsNull());  // kept as Null
+        QVERIFY(e.Range() && e.CountXY() && !e.CI());
+        QCOMPARE(e.InterV(), int16_t(10));
+        QCOMPARE(e.XType(), std::string("C"));
+        QVERIFY(!e.Changed());
+        QCOMPARE(e.ScenarioFields()->Count(), 0);  // the field roles page loads them
+
+        // A family that is none leaves the letter empty.
+        db_->Execute("UPDATE usysQuarnScenarios SET Scenario_Analysis_Type = 'x'");
+        out = RunEditScenarioWizard(id, 50, nullptr);
+        QCOMPARE(out.scenarioType, std::string());
+
+        // A Null where a strict conversion reads is reported, and the wizard does not open.
+        db_->Execute("UPDATE usysQuarnOptions SET XType = Null");
+        shown = 0;
+        out = RunEditScenarioWizard(id, 3, nullptr);
+        QCOMPARE(shown, 0L);
+        QCOMPARE(out.result, 0L);
+        QVERIFY(!out.wizard);
+        QCOMPARE(stack_->ErrNumber(), 94);
+        QVERIFY(rec_.boxes.empty());
+
+        // No options row: not found.
+        db_->Execute("DELETE * FROM usysQuarnOptions");
+        out = RunEditScenarioWizard(id, 3, nullptr);
+        QCOMPARE(shown, 0L);
+        QVERIFY(!out.wizard);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QCOMPARE(rec_.boxes[0].prompt, "Scenario not found: " + std::to_string(id));
+        QCOMPARE(rec_.boxes[0].style, int(ui::vbOKOnly));
+        QCOMPARE(rec_.boxes[0].title, std::string("Quantara"));
+        wizard::SetPageFactory(previous);
+    }
+};
+
+QTEST_MAIN(WizardSaveTest)
+#include "WizardSaveTest.moc"
