@@ -21,15 +21,14 @@ void UnwindTo(int16_t depth) {
 
 // The argument checks both methods share, for a known type letter: every
 // number finite, and the degrees of freedom the distribution needs above 0
-// (the inverse: at least 1; "Z" has none). Returns the message, or empty.
-std::string CheckArguments(const std::string& t, double value, const char* valueName, double df1, double df2,
-                           bool inverse) {
+// ("Z" has none), so that a probability and its inverse take the same ones.
+// Returns the message, or empty.
+std::string CheckArguments(const std::string& t, double value, const char* valueName, double df1, double df2) {
     if (!std::isfinite(value)) return std::string("The ") + valueName + " is not a finite number.";
     if (t == "Z") return {};
     if (!std::isfinite(df1) || (t == "F" && !std::isfinite(df2)))
         return "The degrees of freedom must be finite numbers.";
-    const double least = inverse ? 1 : std::nextafter(0.0, 1.0);
-    if (df1 < least || (t == "F" && df2 < least)) return "Degrees of freedom must be greater than 0";
+    if (!(df1 > 0) || (t == "F" && !(df2 > 0))) return "Degrees of freedom must be greater than 0";
     return {};
 }
 
@@ -66,7 +65,7 @@ double Quantara::Probability(const std::string& strProbType, double dblTestValue
         return 0;
     }
     if (t.empty()) return 0;
-    std::string err = CheckArguments(t, dblTestValue, "test value", dblDegreesOfFreedom1, dblDegreesOfFreedom2, false);
+    std::string err = CheckArguments(t, dblTestValue, "test value", dblDegreesOfFreedom1, dblDegreesOfFreedom2);
     return Answer("Probability Calculation Syntax Error", err, depth, [&] {
         CZValue z;
         // The normal's two-sided tail is formed directly: one minus the
@@ -86,7 +85,7 @@ double Quantara::ProbInverse(const std::string& strProbType, double dblProbabili
     if (t.empty() || std::string("ZTCF").find(t) == std::string::npos) {
         err = "Probability type: " + strProbType + " not expected.";
     } else {
-        err = CheckArguments(t, dblProbability, "probability", dblDegreesOfFreedom1, dblDegreesOfFreedom2, true);
+        err = CheckArguments(t, dblProbability, "probability", dblDegreesOfFreedom1, dblDegreesOfFreedom2);
     }
     // NaN fails both comparisons, so it is rejected too.
     if (err.empty() && !(dblProbability > 0 && dblProbability < 1))

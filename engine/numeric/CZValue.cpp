@@ -507,39 +507,41 @@ double CZValue::Quarn_CalcProb(const std::string& strProbType, double Tv, double
     RequireFinite(Tv, "test value");
     RequireFinite(DF1, "first degrees of freedom");
     RequireFinite(DF2, "second degrees of freedom");
-    Extended r = 0;
-    switch (Letter(strProbType)) {
+    const char letter = Letter(strProbType);
+    switch (letter) {
         case 'Z':
-            r = NormalCentral(Tv);
-            break;
+            return Probability01(ToDouble(NormalCentral(Tv)));
         case 'T':
-            if (DF1 <= 0) return 0;
-            r = UpperT(Tv, DF1);
-            break;
         case 'C':
             if (DF1 <= 0) return 0;
-            if (DF1 > kLargeDf) {
-                r = ChiSquareLimit(Tv, DF1);
-                break;
-            }
-            r = GammaQ(static_cast<Extended>(DF1) / 2, static_cast<Extended>(Tv) / 2);
             break;
         case 'F':
             if (DF1 <= 0 || DF2 <= 0) return 0;
-            // F takes no value below 0: its upper tail there is the whole.
-            if (Tv < 0) return 1;
-            r = UpperF(Tv, DF1, DF2);
             break;
         default:
             return 0;
     }
-    return Probability01(ToDouble(r));
+    return Probability01(ToDouble(UpperTail(letter, Tv, DF1, DF2)));
+}
+
+// The upper tails of "T", "C" and "F" with degrees of freedom above 0.
+long double CZValue::UpperTail(char letter, double Tv, double DF1, double DF2) {
+    switch (letter) {
+        case 'T':
+            return UpperT(Tv, DF1);
+        case 'C':
+            if (DF1 > kLargeDf) return ChiSquareLimit(Tv, DF1);
+            return GammaQ(static_cast<Extended>(DF1) / 2, static_cast<Extended>(Tv) / 2);
+        default:  // 'F'
+            // F takes no value below 0: its upper tail there is the whole.
+            if (Tv < 0) return 1;
+            return UpperF(Tv, DF1, DF2);
+    }
 }
 
 // The complements of the upper tails of "T", "C" and "F" at x >= 0, each
 // formed directly: P(|T| < x), P(chi2 < x), P(F < x).
-double CZValue::LowerTail(char letter, double x, double DF1, double DF2) {
-    ProcScope scope(ErrStack(), "LowerTail");
+long double CZValue::LowerTail(char letter, double x, double DF1, double DF2) {
     const Extended v = x;
     Extended r = 0;
     switch (letter) {
@@ -561,7 +563,7 @@ double CZValue::LowerTail(char letter, double x, double DF1, double DF2) {
         default:  // 'F'
             r = FTail(v, DF1, DF2, false);
     }
-    return Probability01(ToDouble(r));
+    return std::clamp<Extended>(r, 0, 1);
 }
 
 namespace {
@@ -586,9 +588,13 @@ void CheckFindValueArguments(char letter, const std::string& strProbType, double
 class InverseSearch {
 public:
     // prob gives the tail followed at x; it rises with x when rises is set.
-    InverseSearch(std::function<double(double)> prob, double target, bool rises, const std::string& strProbType,
-                  double dblProb)
-        : prob_(std::move(prob)), target_(target), rises_(rises), strProbType_(strProbType), dblProb_(dblProb) {}
+    // A tight search runs until its bracket closes on two neighbouring
+    // Doubles and takes the nearer one; otherwise it stops once the tail
+    // is within the tolerance of the one sought.
+    InverseSearch(std::function<Extended(double)> prob, Extended target, bool rises, bool tight,
+                  const std::string& strProbType, double dblProb)
+        : prob_(std::move(prob)), target_(target), rises_(rises), tight_(tight), strProbType_(strProbType),
+          dblProb_(dblProb) {}
 
     // The first bracket [lo, hi] of the value sought.
     void Bracket(char letter, double DF1, double DF2, double& lo, double& hi) const;
@@ -597,17 +603,23 @@ public:
 
 private:
     // Whether x lies short of the value sought, and beyond it.
-    bool ShortOf(double x) const { return rises_ ? prob_(x) < target_ : prob_(x) > target_; }
-    bool Beyond(double x) const { return rises_ ? prob_(x) > target_ : prob_(x) < target_; }
+    bool ShortOf(double x) const { return rises_ ? F(x) < 0 : F(x) > 0; }
+    bool Beyond(double x) const { return rises_ ? F(x) > 0 : F(x) < 0; }
     // The search follows the logarithm of the probability's ratio to
     // dblProb: a tail probability falls by hundreds of orders of magnitude
     // across the first bracket, and a straight line through such ends lands
     // on the end of the larger probability, while the logarithm of a tail is
-    // nearly straight. A probability of 0 (below the smallest Double) has no
-    // logarithm: the step beside it halves the bracket instead.
-    double F(double x) const {
-        const double ratio = prob_(x) / target_;
-        return ratio > 0 ? std::log(ratio) : -std::numeric_limits<double>::infinity();
+    // nearly straight. A probability of 0 has no logarithm: the step beside
+    // it halves the bracket instead.
+    // A tight search follows the tail in the extended type, the others in
+    // Doubles.
+    Extended F(double x) const {
+        if (!tight_) {
+            const double ratio = static_cast<double>(prob_(x)) / static_cast<double>(target_);
+            return ratio > 0 ? std::log(ratio) : -std::numeric_limits<double>::infinity();
+        }
+        const Extended ratio = prob_(x) / target_;
+        return ratio > 0 ? std::log(ratio) : -std::numeric_limits<Extended>::infinity();
     }
     [[noreturn]] void NoBracket() const {
         vb::Raise(vb::err::kInvalidProcedureCall,
@@ -616,9 +628,10 @@ private:
     void StepOut(double& hi) const;
     void MoveOut(double& low, double& hi, bool doubling) const;
 
-    std::function<double(double)> prob_;
-    double target_;
+    std::function<Extended(double)> prob_;
+    Extended target_;
     bool rises_;
+    bool tight_;
     const std::string& strProbType_;
     double dblProb_;
 };
@@ -678,13 +691,16 @@ void InverseSearch::Bracket(char letter, double DF1, double DF2, double& lo, dou
 double InverseSearch::Refine(double lo, double hi, bool fAccurate) const {
     // The tolerance is a share of the probability sought (the logarithm of
     // the ratio), so that a far tail probability is found to as many digits
-    // as a large one.
-    double tol = fAccurate ? 2e-15 : 1e-12;
-    double flo = F(lo);
-    double fhi = F(hi);
-    double fp = 0;
+    // as a large one. A tight search has none: it closes its bracket.
+    double tol = tight_ ? 0 : fAccurate ? 2e-15 : 1e-12;
+    Extended flo = F(lo);
+    Extended fhi = F(hi);
+    // The ends' own values: the Illinois steps halve flo and fhi.
+    Extended atLo = flo;
+    Extended atHi = fhi;
+    Extended fp = 0;
     double x = lo;
-    const auto sameSign = [](double u, double v) { return (u > 0 && v > 0) || (u < 0 && v < 0); };
+    const auto sameSign = [](Extended u, Extended v) { return (u > 0 && v > 0) || (u < 0 && v < 0); };
     for (int iteration = 1;; ++iteration) {
         if (iteration > kMaxSearchIterations) {
             vb::Raise(vb::err::kInvalidProcedureCall, "The search for the " + strProbType_ +
@@ -692,26 +708,41 @@ double InverseSearch::Refine(double lo, double hi, bool fAccurate) const {
                                                           " does not converge");
         }
         if (std::isfinite(flo) && std::isfinite(fhi)) {
-            const double denominator = fhi - flo;
-            if (denominator == 0) NoBracket();  // both ends alike: no secant step exists
             // (lo fhi - hi flo) / (fhi - flo), written as a step from lo; the
             // ends have opposite signs, so flo / (fhi - flo) lies in [-1, 0]
             // and the step cannot overflow.
-            x = vb::Checked(lo - (flo / denominator) * (hi - lo));
+            if (tight_) {
+                const Extended denominator = fhi - flo;
+                if (denominator == 0) NoBracket();  // both ends alike: no secant step exists
+                x = ToDouble(lo - (flo / denominator) * (static_cast<Extended>(hi) - lo));
+            } else {
+                const double dlo = static_cast<double>(flo);
+                const double denominator = static_cast<double>(fhi) - dlo;
+                if (denominator == 0) NoBracket();
+                x = vb::Checked(lo - (dlo / denominator) * (hi - lo));
+            }
         } else {
             x = lo + (hi - lo) / 2;
         }
-        const double fx = F(x);
-        if (std::fabs(fx) <= tol) break;
-        const bool found = fx == 0 || flo == 0;
+        if (tight_ && !(x > lo && x < hi)) {
+            // The step fell on an end: halve the bracket instead, until its
+            // ends are neighbouring Doubles.
+            x = lo + (hi - lo) / 2;
+            if (!(x > lo && x < hi)) break;
+        }
+        const Extended fx = F(x);
+        if (std::fabs(fx) <= tol) return x;
+        const bool found = flo == 0;
         if (!found) {
             if (!sameSign(fx, flo)) {
                 hi = x;
                 fhi = fx;
+                atHi = fx;
                 if (sameSign(fp, fx)) flo /= 2;
             } else {
                 lo = x;
                 flo = fx;
+                atLo = fx;
                 if (sameSign(fp, fx)) fhi /= 2;
             }
         }
@@ -719,11 +750,14 @@ double InverseSearch::Refine(double lo, double hi, bool fAccurate) const {
         if (found) break;
         // The bracket has closed to the last few places of x: the probability
         // cannot tell closer values apart.
-        if (hi - lo <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(x)) break;
+        if (!tight_ && hi - lo <= 4 * std::numeric_limits<double>::epsilon() * std::fabs(x)) break;
         // A search that has not settled after 1000 steps accepts a looser tolerance.
         if (fAccurate && iteration + 1 > 1000) tol = 1e-12;
     }
-    return x;
+    if (!tight_) return x;
+    // The value lies between two neighbouring Doubles: the nearer is the one
+    // whose tail is nearer the one sought.
+    return std::fabs(atLo) <= std::fabs(atHi) ? lo : hi;
 }
 
 }  // namespace
@@ -739,8 +773,11 @@ double CZValue::Quarn_FindValue(const std::string& strProbType, double dblProb, 
     const bool lower = letter != 'Z' && dblProb >= 0.5;
     const double target = lower ? 1 - dblProb : dblProb;
     const InverseSearch search(
-        [&](double x) { return lower ? LowerTail(letter, x, DF1, DF2) : Quarn_CalcProb(strProbType, x, DF1, DF2); },
-        target, lower || letter == 'Z', strProbType, dblProb);
+        [&](double x) -> Extended {
+            if (letter == 'Z') return Quarn_CalcProb(strProbType, x, DF1, DF2);
+            return lower ? LowerTail(letter, x, DF1, DF2) : UpperTail(letter, x, DF1, DF2);
+        },
+        target, lower || letter == 'Z', fAccurate && letter != 'Z', strProbType, dblProb);
     double lo = 0;
     double hi = 0;
     search.Bracket(letter, DF1, DF2, lo, hi);

@@ -41,8 +41,11 @@ public:
     double Quarn_NormalTailInverse(double p);
 
     // The test value x >= 0 whose Quarn_CalcProb equals dblProb (0 < dblProb < 1),
-    // by a bracketed false-position search (Illinois). fAccurate asks for the
-    // tolerance of 2e-15 of the probability instead of 1e-12. Raises error 5 for an
+    // by a bracketed false-position search (Illinois) on the logarithm of the
+    // tail. fAccurate asks for the nearest Double to the value of "T", "C"
+    // and "F" (followed in the extended type, so down to the smallest
+    // dblProb) and for the tolerance of 2e-15 of the probability of "Z",
+    // instead of 1e-12 of the probability. Raises error 5 for an
     // unknown letter, a probability outside (0, 1), non-positive degrees of
     // freedom that "T", "C" or "F" need, or a search that finds no value.
     double Quarn_FindValue(const std::string& strProbType, double dblProb, double DF1, double DF2, bool fAccurate);
@@ -84,8 +87,12 @@ private:
     static long double UpperT(double Tv, double DF1);
     static long double UpperF(double Tv, double DF1, double DF2);
     static long double FTail(long double f, double DF1, double DF2, bool upper);
-    // 1 - Quarn_CalcProb for "T", "C" and "F" at x >= 0, formed directly.
-    double LowerTail(char letter, double x, double DF1, double DF2);
+    // What Quarn_CalcProb gives for "T", "C" and "F" (degrees of freedom
+    // above 0) before it is rounded to a Double, and its complement at
+    // x >= 0, formed directly. The inverse follows these: they keep their
+    // digits below the smallest Double.
+    static long double UpperTail(char letter, double Tv, double DF1, double DF2);
+    static long double LowerTail(char letter, double x, double DF1, double DF2);
 
     // Entry k (1..33) holds ln((k-1)!); empty until Quarn_FactorialInit.
     std::vector<long double> lnFactorials_;

@@ -276,14 +276,14 @@ private slots:
         Calc("2", "1");
         QVERIFY(Near(Result(), 1 - 2 * std::atan(2.0) / std::numbers::pi, 1e-13));  // t with 1 df: Cauchy
 
-        // Degrees of freedom the engine refuses for an inverse: its own message and 0.
+        // Degrees of freedom below 1 have an inverse as they have a
+        // probability: t on 0.5 df at 0.05 (mpmath, 50 digits).
         Box("txtDF1")->setText("0.5");
         Box("txtTestValue")->setText("0.05");
         rec_.Reset();
         Click("cmdInverse");
-        QCOMPARE(rec_.boxes.size(), size_t(1));
-        QVERIFY(rec_.boxes[0].prompt.find("Degrees of freedom must be greater than 0") != std::string::npos);
-        QCOMPARE(Label("lblProbability"), QString("0"));
+        QVERIFY(rec_.boxes.empty());
+        QVERIFY(Near(Result(), 164.557673480488514846, 1e-13));
     }
 
     void resultsMatchPublishedValues() {

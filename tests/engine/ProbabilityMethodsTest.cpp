@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,7 @@ TEST_F(ProbabilityMethods, ProbInverseArgumentChecks) {
     };
     const std::vector<Case> cases = {
         {"t", 0.05, 0, 0, "Degrees of freedom must be greater than 0"},
-        {"C", 0.05, 0.5, 0, "Degrees of freedom must be greater than 0"},
+        {"C", 0.05, -0.5, 0, "Degrees of freedom must be greater than 0"},
         {"F", 0.05, 3, 0, "Degrees of freedom must be greater than 0"},
         {"C", 1, 5, 0, "Probability value must greater than 0 and less than 1."},
         {"Z", 0, 0, 0, "Probability value must greater than 0 and less than 1."},
@@ -206,4 +207,56 @@ TEST_F(ProbabilityMethods, NormalTailKeepsItsDigits) {
     EXPECT_LE(std::fabs(q.Probability("C", 60, 1, 0) - 9.4857375710738483885e-15), 1e-13 * 9.49e-15);
     EXPECT_LE(std::fabs(q.Probability("Z", std::sqrt(60.0), 0, 0) - 9.4857375710738483885e-15), 1e-13 * 9.49e-15);
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Every inverse to the nearest Double or its neighbour, from 1/2 down to the
+// smallest probability a Double holds, and on the degrees of freedom that
+// Probability takes. References: R's qt, qchisq and qf at 1e-320 (the
+// subnormal 9.99988867182683e-321); -2 ln p for chi-square on two degrees
+// of freedom; mpmath at 50 digits (the root of betainc or gammainc, as in
+// tests/data/probability/make_references.py) for the rest.
+TEST_F(ProbabilityMethods, InversesKeepEveryDigitDownToTheSmallestProbability) {
+    const double smallest = std::nextafter(0.0, 1.0);
+    struct Case {
+        const char* type;
+        double p, df1, df2, expected;
+    };
+    const std::vector<Case> cases = {
+        {"T", 1e-320, 10, 0, 2.74859366953494e+32},        {"C", 1e-320, 1, 0, 1465.91130467759},
+        {"F", 1e-320, 3, 10, 4.06797585103058e+64},        {"C", smallest, 2, 0, 1074 * 2 * std::numbers::ln2},
+        {"T", smallest, 10, 0, 5.8847984439944665141e+32}, {"C", 0.05, 0.5, 0, 2.420232274889525144585},
+        {"T", 0.05, 0.5, 0, 164.557673480488514846},       {"F", 0.05, 0.5, 0.5, 13539.36395527153563572},
+    };
+    for (const Case& c : cases) {
+        const double x = q.ProbInverse(c.type, c.p, c.df1, c.df2);
+        EXPECT_LE(std::fabs(x - c.expected), 1e-14 * c.expected) << c.type << " " << c.p << " " << c.df1;
+    }
+    // At 1/2 the search turns from the upper tail to the lower one: the
+    // values either side of it keep their order, each within an ulp.
+    const double below = std::nextafter(0.5, 0.0), above = std::nextafter(0.5, 1.0);
+    const auto ulp = [](double v) { return std::nextafter(v, HUGE_VAL) - v; };
+    struct Half {
+        const char* type;
+        double df1, df2;
+        double atBelow, atHalf, atAbove;
+    };
+    const std::vector<Half> halves = {
+        {"T", 30, 0, 0.6827556933212926421, 0.6827556933212925530051, 0.6827556933212923748153},
+        {"T", 1e6, 0, 0.6744899955310874659676, 0.6744899955310873786245, 0.6744899955310872039383},
+        {"C", 1, 0, 0.4549364231195728697665, 0.4549364231195727519425, 0.4549364231195725162945},
+        {"C", 30, 0, 29.33603151666158699703, 29.33603151666158593323, 29.33603151666158380564},
+        {"F", 3, 10, 0.845080576591713785067, 0.8450805765917136671304, 0.8450805765917134312572},
+    };
+    for (const Half& h : halves) {
+        SCOPED_TRACE(std::string(h.type) + " " + std::to_string(h.df1));
+        const double xBelow = q.ProbInverse(h.type, below, h.df1, h.df2);
+        const double xHalf = q.ProbInverse(h.type, 0.5, h.df1, h.df2);
+        const double xAbove = q.ProbInverse(h.type, above, h.df1, h.df2);
+        EXPECT_LE(std::fabs(xBelow - h.atBelow), ulp(h.atBelow));
+        EXPECT_LE(std::fabs(xHalf - h.atHalf), ulp(h.atHalf));
+        EXPECT_LE(std::fabs(xAbove - h.atAbove), ulp(h.atAbove));
+        EXPECT_GE(xBelow, xHalf);
+        EXPECT_GE(xHalf, xAbove);
+    }
+    EXPECT_TRUE(ui.boxes.empty()) << (ui.boxes.empty() ? "" : ui.boxes[0].prompt);
 }
