@@ -104,12 +104,22 @@ TEST_F(Kruskal, ASmallHOverManyWeightedRecordsKeepsItsDigits) {
           {"g", "B", 9.0, null, 1000002.0},
           {"g", "C", 3.0, null, 1000001.0},
           {"g", "C", 5.0, null, 999997.0},
-          {"g", "C", 7.0, null, 1000000.0}});
+          {"g", "C", 7.0, null, 1000000.0},
+          // Three samples of 1.1e8 observations: rank sums near 1.8e16 pass
+          // 2^53, where only their exact sums keep the small spread.
+          {"h", "A", 1.0, null, 55000000.0},
+          {"h", "A", 6.0, null, 55000003.0},
+          {"h", "B", 2.0, null, 55000001.0},
+          {"h", "B", 5.0, null, 55000000.0},
+          {"h", "C", 3.0, null, 55000002.0},
+          {"h", "C", 4.0, null, 54999999.0}});
     ASSERT_TRUE(Run(Scenario("N Sample", {}, {"X1"}, true, true))) << engine->get_ErrorInfo();
     const auto rows = ReadResultRows(db, "Out1");
-    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(Num(rows[0], "Count"), 9000001);
     EXPECT_NEAR(Num(rows[0], "H"), 1.88394787325335869e-05, 1.88e-05 * 1e-13);
+    // Exact rational arithmetic on the expanded samples.
+    EXPECT_NEAR(Num(rows[1], "H"), 1.69696963599632883e-07, 1.7e-07 * 1e-13);
 }
 
 // Whole parts of the weights are the counts: a record below 1 takes no rank

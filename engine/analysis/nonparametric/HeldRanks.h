@@ -64,6 +64,15 @@ public:
         }
     }
     double Value() const { return exact_ ? exactSum_.Value() : sum_; }
+    // The sum less rank times count, rounded once: the spread of a sample's
+    // ranks about a centre, which keeps its digits where the sum and the
+    // product share most of theirs.
+    double Less(double rank, double count) const {
+        if (!exact_) return sum_ - rank * count;
+        ExactSum rest = exactSum_;
+        rest.AddProduct(-rank, count);
+        return rest.Value();
+    }
     double Over(double count) const {
         if (!exact_) return sum_ / count;
         ExactSum n;

@@ -248,6 +248,7 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
     r.records.assign(size, 0);
     r.rankSum.assign(size, 0.0);
     r.meanRank.assign(size, 0.0);
+    r.rankDeviation.assign(size, 0.0);
     // Each sample's whole count first: the mean ranks are gathered as shares of it.
     std::vector<ExactSum> counts(size), means(size);
     ExactSum all;
@@ -295,6 +296,7 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
     r.tieSums = ranker.Sums();
     for (size_t g = 1; g < size; ++g) {
         r.rankSum[g] = rankSums[g].Value();
+        if (r.exponent == 0) r.rankDeviation[g] = rankSums[g].Less((r.count + 1) / 2, r.weight[g]);
         if (r.weight[g] > 0) r.meanRank[g] = r.exponent == 0 ? rankSums[g].Over(r.weight[g]) : means[g].Value();
     }
     return r;
@@ -313,14 +315,14 @@ KruskalWallis KruskalWallisH(const SampleRanks& r) {
     const int e = r.exponent;
     if (e == 0) {
         // H = 12 / (N (N + 1)) sum R^2 / n - 3 (N + 1), summed as the samples'
-        // spread about the mean rank, sum (R - n (N + 1) / 2)^2 / n: the whole
-        // weights and half-integer ranks make each deviation exact, where the
+        // spread about the mean rank, sum (R - n (N + 1) / 2)^2 / n: each
+        // deviation comes from the exact rank sum, rounded once, where the
         // difference of the two large terms keeps only the digits they do not
         // share. (The ranks add up to N (N + 1) / 2, so the forms agree.)
         double spread = 0;
         for (size_t g = 1; g < size; ++g) {
             if (!(r.weight[g] > 0)) continue;
-            const double d = r.rankSum[g] - (N + 1) / 2 * r.weight[g];
+            const double d = r.rankDeviation[g];
             spread += d * d / r.weight[g];
         }
         const double H = 12 * spread / (N * (N + 1));

@@ -76,6 +76,9 @@ struct SampleRanks {
     double count = 0;             // all samples' whole counts added exactly, rounded once
     std::vector<double> rankSum;  // infinite beyond a Double
     std::vector<double> meanRank;
+    // rankSum less weight (count + 1) / 2, from the exact sum, rounded once
+    // (only where the exponent is 0).
+    std::vector<double> rankDeviation;
     double ties = 0;
     TieSums tieSums;
     // sum (t^3 - t) over the tie blocks (infinite beyond a Double).
