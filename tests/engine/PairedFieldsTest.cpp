@@ -231,6 +231,13 @@ TEST_F(PairedFields, SignTest) {
 
 TEST_F(PairedFields, SpearmanPlainAndCorrectedForTies) {
     AddData();
+    // Group F: 3e8 observations, X2 all but ten tied, so that its sum of
+    // squares is some 1e-7 of Y's.
+    AddRow("F", 1.0, 1.0, 1.0, 1e8);
+    AddRow("F", 1.0, 1.0, 3.0, 1e8);
+    AddRow("F", 1.0, 1.0, 2.0, 99999990.0);
+    AddRow("F", 1.0, 2.0, 4.0, 7.0);
+    AddRow("F", 1.0, 3.0, 0.5, 3.0);
     ASSERT_TRUE(Run(Scenario(true))) << engine->get_ErrorInfo();
     // Group A, X2: ties in X (three groups, one from the weight of 3) and in Y
     // (7 once with weight 1 and once with weight 3).
@@ -259,6 +266,9 @@ TEST_F(PairedFields, SpearmanPlainAndCorrectedForTies) {
     EXPECT_REL(Num(b, "Spearman_(ties)"), 0.48571428571428571);
     EXPECT_REL(Num(b, "Spearman_t_(ties)"), 1.1113247657830427);
     EXPECT_PROB(Num(b, "Spearman_Prob_(ties)"), 0.32872303206997089);
+
+    // Group F: the correlation of the mid-ranks in exact fractions.
+    EXPECT_NEAR(Num(One("F", "X2"), "Spearman_(ties)"), 1.3416407087965126072e-4, 1.35e-4 * 1e-13);
 }
 
 TEST_F(PairedFields, UndefinedTestsWriteNullNotAProbability) {

@@ -144,7 +144,7 @@ private:
     WilcoxonResult CalcWilcoxon(const PairList& pairs);
     SpearmanResult CalcSpearman(const PairList& pairs);
     void RankPairs(const PairList& pairs, HeldTieRanker& rankerX, HeldTieRanker& rankerY);
-    void CorrectForTies(SpearmanResult& r, const TieSums& tx, const TieSums& ty, double n, double d2);
+    void CorrectForTies(SpearmanResult& r, double n);
     void WholeWeights(const PairList& pairs);
     void SortYs();
     void SignTest(double lt, double gt, double& z, double& prob);
@@ -515,7 +515,7 @@ SpearmanResult CNonParametric::CalcSpearman(const PairList& pairs) {
     r.hasRhoT = r.hasRho;
     r.tT = r.t;
     r.hasTT = r.hasT;
-    if (tx.tw + ty.tw > 0) CorrectForTies(r, tx, ty, n, d2);
+    if (tx.tw + ty.tw > 0) CorrectForTies(r, n);
     return r;
 }
 
@@ -548,19 +548,40 @@ void CNonParametric::RankPairs(const PairList& pairs, HeldTieRanker& rankerX, He
     RankSorted(items_, whole_, rankerY, rankY_);
 }
 
+// w a b added exactly to sum: a b split into its rounded product and that
+// product's rounding error, each times w.
+void AddWeightedProduct(ExactSum& sum, double a, double b, double w) {
+    const double p = a * b;
+    sum.AddProduct(p, w);
+    sum.AddProduct(std::fma(a, b, -p), w);
+}
+
 // The coefficient corrected for ties, the correlation of the mid-ranks, and
-// its t statistic, from the tie sums of X and Y, the observations n and the
-// squared rank differences d2.
-void CNonParametric::CorrectForTies(SpearmanResult& r, const TieSums& tx, const TieSums& ty, double n, double d2) {
+// its t statistic, from the ranks of the pairs and their n observations.
+// The sums of squares and products of the ranks' deviations from their mean
+// are exact, rounded once: where X or Y is nearly all tied, the tie-corrected
+// sums of squares less the squared rank differences would keep only the few
+// digits that the large terms do not share.
+void CNonParametric::CorrectForTies(SpearmanResult& r, double n) {
     const double u = scale_.Unit();
-    const double n3 = n * n * n - n * u * u;
-    const double sx = PreciseDifference(n3, tx.t3) / 12;
-    const double sy = PreciseDifference(n3, ty.t3) / 12;
+    const double centre = (n + u) / 2;  // the mean rank
+    ExactSum xx, yy, xy;
+    for (size_t i = 0; i < whole_.size() && i < rankX_.size(); ++i) {
+        const double w = whole_[i];
+        if (w == 0) continue;
+        const double dx = rankX_[i] - centre;
+        const double dy = rankY_[i] - centre;
+        AddWeightedProduct(xx, dx, dx, w);
+        AddWeightedProduct(yy, dy, dy, w);
+        AddWeightedProduct(xy, dx, dy, w);
+    }
+    const double sx = xx.Value();
+    const double sy = yy.Value();
     r.hasRhoT = false;
     r.hasTT = false;
     // All values of X or of Y tied: no correlation is defined.
     if (sx * sy > 0) {
-        r.rhoT = (PreciseDifference(sy, d2) + sx) / (2 * std::sqrt(sx * sy));
+        r.rhoT = xy.Value() / std::sqrt(sx * sy);
         r.hasRhoT = std::isfinite(r.rhoT);
         if (1 - std::fabs(r.rhoT) > 1e-13 && n > 2 * u) {
             r.tT = scale_.RootValue(r.rhoT * std::sqrt((n - 2 * u) / PreciseDifference(1, r.rhoT * r.rhoT)));
