@@ -193,6 +193,16 @@ public:
     const std::optional<store::StoredScenario>& Stored() const { return stored_; }
     void Stored(std::optional<store::StoredScenario> value) { stored_ = std::move(value); }
 
+    // Before the finish page saves or runs an edited scenario: the file must
+    // still hold it as it was read or last saved. Deleted meanwhile: said,
+    // ending with `nothingDone`, and false. Changed: the change is named and
+    // the user asked whether the scenario shown goes over it; No gives false,
+    // Yes marks the object changed, so that a save writes what the page shows.
+    bool AgreeToChangeElsewhere(const std::string& nothingDone);
+    // After a question: false, the change or the deletion said, when the file
+    // no longer holds the scenario as agreed.
+    bool StillAsShown(const std::string& nothingDone) const;
+
     // Writes the scenario to the three tables of the current database in one
     // transaction. True on success: Scenario_ID then holds the stored number
     // (a new one only after the commit), Changed is False and Stored what was

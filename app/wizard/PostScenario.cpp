@@ -117,6 +117,12 @@ bool AgreeToOverwrite(const dao::DatabasePtr& db, int32_t id, std::optional<stor
     return true;
 }
 
+std::string GoneText(int32_t id, const std::string& nothingDone) {
+    return "Scenario #" + std::to_string(id) +
+           " is no longer in the database: another program deleted it since you began editing it.\r\n\r\n" +
+           nothingDone;
+}
+
 // Within the transaction: the scenario is still as the user last saw it.
 void RequireUnchanged(const dao::DatabasePtr& db, int32_t id, const store::StoredScenario& expected) {
     const std::optional<store::StoredScenario> found = store::ReadStoredScenario(db, id);
@@ -179,6 +185,42 @@ void WriteFieldRows(const CZantelsPropWiz& wiz, const dao::DatabasePtr& db, int3
 }
 
 }  // namespace
+
+bool CZantelsPropWiz::AgreeToChangeElsewhere(const std::string& nothingDone) {
+    ProcScope scope(ErrStack(), "CZantelsPropWiz:AgreeToChangeElsewhere");
+    const int32_t id = Scenario_ID();
+    if (id == 0 || !stored_) return true;
+    const dao::DatabasePtr db = store::CurrentDatabase();
+    if (!db) return true;
+    std::optional<store::StoredScenario> expected = stored_;
+    if (!store::ReadStoredScenario(db, id)) {
+        ui::MsgBox(GoneText(id, nothingDone), ui::vbOKOnly | ui::vbExclamation, program::kAppTitle);
+        return false;
+    }
+    if (!AgreeToOverwrite(db, id, expected)) return false;
+    if (expected != stored_) {
+        // What the page shows now differs from the file: a save writes it.
+        stored_ = std::move(expected);
+        Changed(true);
+    }
+    return true;
+}
+
+bool CZantelsPropWiz::StillAsShown(const std::string& nothingDone) const {
+    ProcScope scope(ErrStack(), "CZantelsPropWiz:StillAsShown");
+    const int32_t id = Scenario_ID();
+    const dao::DatabasePtr db = store::CurrentDatabase();
+    if (id == 0 || !stored_ || !db) return true;
+    const std::optional<store::StoredScenario> now = store::ReadStoredScenario(db, id);
+    if (now == stored_) return true;
+    const std::string text =
+        now ? "Scenario #" + std::to_string(id) +
+                  " was changed by another program while you were asked: " + store::ChangeText(*stored_, *now) +
+                  ".\r\n\r\n" + nothingDone
+            : GoneText(id, nothingDone);
+    ui::MsgBox(text, ui::vbOKOnly | ui::vbExclamation, program::kAppTitle);
+    return false;
+}
 
 bool CZantelsPropWiz::PostScenario() {
     ProcScope scope(ErrStack(), "CZantelsPropWiz:PostScenario");

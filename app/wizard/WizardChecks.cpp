@@ -153,6 +153,17 @@ bool CZantelsPropWiz::CheckFinal(QWidget* page, std::string& strTable1, std::str
                 return;
             }
         }
+        // The results would replace the data they are made from: the run
+        // refuses that, so the page refuses it before anything is asked or saved.
+        const std::string source = vb::Trim(Table());
+        for (int i = 0; i < (secondShown ? 2 : 1) && !source.empty(); ++i) {
+            const std::string& name = i == 0 ? strTable1 : strTable2;
+            if (!vb::EqualsNoCase(name, source)) continue;
+            text = "The output table [" + name + "] cannot be the source table [" + Table() +
+                   "]: the results would replace the data. Choose another name for the output table.";
+            Focus(page, i == 0 ? "txtScenario_Output_Table1_Name" : "txtScenario_Output_Table2_Name");
+            return;
+        }
         // The database compares table names without regard to case: names
         // that differ only in case would name one table.
         if (vb::EqualsNoCase(strTable1, strTable2)) {

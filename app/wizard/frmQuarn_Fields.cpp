@@ -401,6 +401,18 @@ void frmQuarn_Fields::HandleTransfer(long index, QListWidget* list, const std::s
                 GuardedQuiet([&] { page->ReSequenceFields(list, role); });
             }
         } resequence{this, list, role};
+        // The available list always shows a field chosen while it has any,
+        // as when it is filled: the keys move on from it, the arrows take it.
+        struct ChooseAvailable {
+            QTreeWidget* list;
+            ~ChooseAvailable() {
+                QTreeWidgetItem* current = list->currentItem();
+                if ((current && current->isSelected()) || list->topLevelItemCount() == 0) return;
+                if (!current) current = list->topLevelItem(0);
+                list->setCurrentItem(current);
+                current->setSelected(true);
+            }
+        } chooseAvailable{lvwAvailableFields_};
         switch (index) {
             case 0:
                 if (list->count() == 0) break;
@@ -529,8 +541,25 @@ void frmQuarn_Fields::ChangeSource() {
         frmQuarn_SelectTable dialog(this);
         dialog.Wiz(wiz_);
         dialog.UseAsChangeDialog();
+        const std::string before = wiz_->Table();
         dialog.ShowModal();
         if (dialog.NavResult() != wizard::kNext) return;
+        const std::string chosen = wiz_->Table();
+        // The same source (its names compare without regard to case) keeps
+        // the roles; another one clears them, once the user agrees.
+        if (vb::EqualsNoCase(chosen, before)) {
+            lblTable_->setText(Q(chosen));
+            if (chosen != before) wiz_->Changed(true);
+            return;
+        }
+        const bool roles = std::any_of(wiz_->ScenarioFields()->begin(), wiz_->ScenarioFields()->end(),
+                                       [](const ScenarioFieldPtr& field) { return !field->Choice().empty(); });
+        if (roles && ui::MsgBox("Choosing another source clears the roles given to the fields of '" + before +
+                                    "'.\r\n\r\nDo you want to change the source to '" + chosen + "'?",
+                                ui::vbYesNo | ui::vbQuestion, program::kAppTitle) != ui::vbYes) {
+            wiz_->Table(before);
+            return;
+        }
         Loading(true);
         lblTable_->setText(Q(wiz_->Table()));
         CScenarioFields& fields = *wiz_->ScenarioFields();

@@ -248,28 +248,34 @@ void frmQuarn_Finish::NavClicked(int index) {
                 return;
             case 3: {
                 // Save writes a changed scenario, and always a new one; under
-                // another program's lock it says so at once, as the list's commands do.
+                // another program's lock it says so at once, as the list's
+                // commands do. An edited scenario another program changed or
+                // deleted meanwhile is named first, edited or not.
+                if (RefuseLockedDatabase("be saved") || !wiz_->AgreeToChangeElsewhere("Nothing was saved.")) return;
                 const bool save = wiz_->Changed() || wiz_->Scenario_ID() == 0;
-                if (save && (RefuseLockedDatabase("be saved") || RefuseFieldsUnread() ||
-                             !(CheckBoxes() && wiz_->PostScenario())))
-                    return;
+                if (save && (RefuseFieldsUnread() || !(CheckBoxes() && wiz_->PostScenario()))) return;
                 NavResult(wizard::kNext);
                 hide();
                 return;
             }
             case 4: {
-                // Save and Run: the page's checks, then the question about
-                // output tables that exist, both before anything is written;
-                // the run then replaces the tables without asking again. A
-                // file that cannot be written is refused first: it can be
-                // neither saved to nor run into.
+                // Save and Run: another program's change to the scenario, the
+                // page's checks, then the question about output tables that
+                // exist, all before anything is written; the run then replaces
+                // the tables without asking again. A file that cannot be
+                // written is refused first: it can be neither saved to nor run into.
                 if (RefuseReadOnlyDatabase()) return;
+                if (RefuseLockedDatabase(wiz_->Changed() || wiz_->Scenario_ID() == 0 ? "be saved" : "run")) return;
+                if (!wiz_->AgreeToChangeElsewhere("Nothing was saved or run.")) return;
                 const bool save = wiz_->Changed() || wiz_->Scenario_ID() == 0;
-                if (RefuseLockedDatabase(save ? "be saved" : "run")) return;
                 if (save && (RefuseFieldsUnread() || !CheckBoxes())) return;
+                std::string table1, table2;
+                if (!save && !wiz_->CheckFinal(this, table1, table2)) return;
                 std::vector<std::string> agreed;
                 if (!CheckExistingTableNames(agreed)) return;
-                if (save && !wiz_->PostScenario()) return;
+                // The scenario run is the one the page showed: written now, or
+                // still as it was read.
+                if (save ? !wiz_->PostScenario() : !wiz_->StillAsShown("Nothing was run.")) return;
                 wiz_->ReplaceAgreed(std::move(agreed));
                 NavResult(wizard::kSaveAndRun);
                 hide();

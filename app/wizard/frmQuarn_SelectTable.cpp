@@ -14,7 +14,9 @@
 #include "forms/frmDataGridDialog.h"
 #include "services/ErrorBoundary.h"
 #include "services/HelpTopics.h"
+#include "shell/modMerivox.h"
 #include "vb/Conversions.h"
+#include "vb/VbError.h"
 #include "wizard/CZantelsPropWiz.h"
 
 namespace {
@@ -265,6 +267,24 @@ void frmQuarn_SelectTable::ViewTable() {
     });
 }
 
+std::string frmQuarn_SelectTable::SourceName() {
+    const std::string typed = txtTable_->text().toStdString();
+    const std::string trimmed = vb::Trim(typed);
+    dao::DatabasePtr db = store::CurrentDatabase();
+    if (trimmed == typed || !db) return typed;
+    auto names = [&db](const std::string& name) {
+        try {
+            const int16_t kind = TableOrQueryKind(db, name);
+            return kind == 0 || kind == 1;
+        } catch (const vb::VbError&) {
+            return false;  // another program's lock: the name as typed
+        }
+    };
+    if (names(typed) || !names(trimmed)) return typed;
+    txtTable_->setText(QString::fromStdString(trimmed));
+    return trimmed;
+}
+
 void frmQuarn_SelectTable::NavClicked(int index) {
     Guarded("frmQuarn_SelectTable:cmdNav_Click", [&] {
         auto* button = findChild<QPushButton*>(QString("cmdNav_%1").arg(index));
@@ -279,7 +299,7 @@ void frmQuarn_SelectTable::NavClicked(int index) {
                 break;
             case 2:
                 NavResult(wizard::kNext);
-                if (wiz_) wiz_->Table(txtTable_->text().toStdString());
+                if (wiz_) wiz_->Table(SourceName());
                 hide();
                 break;
             default:

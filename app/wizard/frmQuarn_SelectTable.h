@@ -63,6 +63,9 @@ private:
     // A double click, or Return on the framed row: the row names the source and the page goes on.
     void RowChosen(QTreeWidgetItem* row);
     void ViewTable();
+    // The source Next takes: the name as typed, or, when only the name
+    // without its outer blanks is a table or query, that name, then shown.
+    std::string SourceName();
 
     CListView m_ListView;
     QTabBar* tabSource_;

@@ -694,6 +694,54 @@ private slots:
         QCOMPARE(Rows(Available(page.get())), Names({"ID", "Age", "Weight", "Clinic", "Smoker", "Visit", "Score"}));
     }
 
+    void keysChooseTheFieldTheArrowsMove() {
+        CZantelsPropWiz w;
+        auto page = FieldPage(w, "ANOVA");
+        page->show();
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTreeWidget* list = Available(page.get());
+        // Every field given a role, then all given back: a field is shown chosen again.
+        for (const char* name : {"ID", "Age", "Weight", "Score"}) Assign(page.get(), name, "cmdTCX");
+        for (const char* name : {"Clinic", "Smoker", "Visit"}) Assign(page.get(), name, "cmdTGroup");
+        QCOMPARE(list->topLevelItemCount(), 0);
+        Transfer(page.get(), "cmdTCX", 4);
+        Transfer(page.get(), "cmdTGroup", 4);
+        QCOMPARE(Rows(list), Names({"ID", "Age", "Weight", "Clinic", "Smoker", "Visit", "Score"}));
+        // The first Down chooses the next field, and the arrow moves that one.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        Transfer(page.get(), "cmdTCXComp", 1);
+        QCOMPARE(Rows(List(page.get(), "lisComparisonField_2")), Names({"Age - (#, Double)"}));
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        Transfer(page.get(), "cmdTCX", 1);
+        // A name typed chooses its field.
+        QTest::keyClicks(list, "Sco");
+        Transfer(page.get(), "cmdTCX", 1);
+        QCOMPARE(Rows(List(page.get(), "lisIndependentFields_2")),
+                 Names({"Weight - (#, Single)", "Score - (#, Integer)"}));
+        QVERIFY(rec_.boxes.empty());
+    }
+
+    void aNameTypedWithBlanksNamesTheSourceTheListShows() {
+        CZantelsPropWiz w;
+        frmQuarn_SelectTable page;
+        page.Wiz(&w);
+        page.show();
+        auto* name = page.findChild<QLineEdit*>("txtTable");
+        name->setFocus();
+        QTest::keyClicks(name, " Study");
+        Click(&page, "cmdNav_2");
+        QCOMPARE(w.Table(), std::string("Study"));
+        QCOMPARE(name->text(), QString("Study"));
+        // A name that names nothing, with or without its blanks, is taken as typed.
+        name->setText(" Nowhere");
+        page.show();
+        Click(&page, "cmdNav_2");
+        QCOMPARE(w.Table(), std::string(" Nowhere"));
+    }
+
     void singleAndAnyTypeRoles() {
         CZantelsPropWiz w;
         auto page = FieldPage(w, "ANOVA");
@@ -795,21 +843,36 @@ private slots:
         QCOMPARE(w.Table(), std::string("Study"));
         QCOMPARE(List(page.get(), "lisIndependentFields_1")->count(), 1);
         QVERIFY(!w.Changed());
-        // OK on the same source clears every role and marks the scenario changed.
+        // OK on the same source keeps every role, and the scenario is as it was.
         apptest::WhenModalNamed("frmQuarn_SelectTable", [](QWidget* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>("txtTable")->text(), QString("Study"));
             Click(dialog, "cmdNav_2");
         });
         Click(page.get(), "cmdChange");
-        QCOMPARE(List(page.get(), "lisIndependentFields_1")->count(), 0);
-        QVERIFY(w.Changed());
-        QCOMPARE(w.ScenarioFields()->Item(vb::Variant(std::string("Age")))->Choice(), std::string());
-        // Another source: its fields only.
-        apptest::WhenModalNamed("frmQuarn_SelectTable", [](QWidget* dialog) {
+        QCOMPARE(Rows(List(page.get(), "lisIndependentFields_1")), Names({"Age - (#, Double)"}));
+        QCOMPARE(w.ScenarioFields()->Item(vb::Variant(std::string("Age")))->Choice(), std::string("X"));
+        QVERIFY(!w.Changed());
+        QVERIFY(rec_.boxes.empty());
+        // Another source asks before it clears the roles; No keeps the source and the roles.
+        auto other = [](QWidget* dialog) {
             dialog->findChild<QLineEdit*>("txtTable")->setText("Other");
             Click(dialog, "cmdNav_2");
-        });
+        };
+        rec_.Script(ui::vbNo);
+        apptest::WhenModalNamed("frmQuarn_SelectTable", other);
         Click(page.get(), "cmdChange");
+        QCOMPARE(LastPrompt(), std::string("Choosing another source clears the roles given to the fields of "
+                                           "'Study'.\r\n\r\nDo you want to change the source to 'Other'?"));
+        QCOMPARE(rec_.boxes.back().style, int(ui::vbYesNo | ui::vbQuestion));
+        QCOMPARE(w.Table(), std::string("Study"));
+        QCOMPARE(page->findChild<QLabel*>("lblTable")->text(), QString("Study"));
+        QCOMPARE(List(page.get(), "lisIndependentFields_1")->count(), 1);
+        QVERIFY(!w.Changed());
+        // Yes: the other source's fields only.
+        rec_.Script(ui::vbYes);
+        apptest::WhenModalNamed("frmQuarn_SelectTable", other);
+        Click(page.get(), "cmdChange");
+        QVERIFY(w.Changed());
         QCOMPARE(page->findChild<QLabel*>("lblTable")->text(), QString("Other"));
         QCOMPARE(Rows(Available(page.get())), Names({"Height"}));
         QCOMPARE(w.ScenarioFields()->Count(), 1);

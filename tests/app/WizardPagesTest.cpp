@@ -524,6 +524,31 @@ private slots:
                  std::string("TTest Details"));
         QCOMPARE(rec_.boxes.size(), size_t(2));
 
+        // An output named like the source, in any letter case, is refused
+        // before the question about tables that exist; nothing is written.
+        rec_.Reset();
+        auto same = std::make_shared<CZantelsPropWiz>();
+        same->SetNewScenario("P", "Describe");
+        same->Table("Study");
+        apptest::WhenModalNamed("frmQuarn_Finish", [this](QWidget* finish) {
+            Type(finish, "txtScenario_Output_Table1_Name", "STUDY");
+            Click(finish, "cmdNav_4");
+            QVERIFY(finish->isVisible());
+            QCOMPARE(rec_.boxes.size(), size_t(1));
+            QCOMPARE(LastPrompt(), std::string("The output table [STUDY] cannot be the source table [Study]: the "
+                                               "results would replace the data. Choose another name for the output "
+                                               "table."));
+            QCOMPARE(finish->focusWidget()->objectName(), QString("txtScenario_Output_Table1_Name"));
+            Click(finish, "cmdNav_3");
+            QCOMPARE(rec_.boxes.size(), size_t(2));
+            QVERIFY(finish->isVisible());
+            Click(finish, "cmdNav_2");
+        });
+        rec_.Script({ui::vbOK, ui::vbOK, ui::vbYes});
+        QCOMPARE(same->ShowStatWizard(50), 2L);
+        QCOMPARE(same->Scenario_ID(), 0);
+        QCOMPARE(Count("usysQuarnScenarios"), 1);
+
         // A value the columns refuse is named on the page; nothing is written.
         rec_.Reset();
         auto bad = std::make_shared<CZantelsPropWiz>();

@@ -483,6 +483,99 @@ private slots:
         QCOMPARE(rec_.boxes.size(), size_t(1));
     }
 
+    void anEditWithoutEditsActsOnlyOnTheScenarioShown() {
+        long shown = 0;
+        auto previous =
+            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
+        db_->Execute("CREATE TABLE Study (Age DOUBLE)");
+        db_->Execute("CREATE TABLE Brux_Describe (x LONG)");
+        db_->Execute("CREATE TABLE Brux_Residuals (x LONG)");  // another scenario's result
+        auto w = NewDescribe();
+        w->Table("Study");
+        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+        QVERIFY(w->PostScenario());
+        const std::string id = std::to_string(w->Scenario_ID());
+        // Opened on its finish page and left without an edit, the field
+        // roles as the field page reads them.
+        auto edit = [&] {
+            WizardOutcome out = RunEditScenarioWizard(w->Scenario_ID(), 50, nullptr);
+            if (out.wizard) out.wizard->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+            return out.wizard;
+        };
+        apptest::OtherProgram other(path_);
+        QCOMPARE(other.OpenResult(), SQLITE_OK);
+        auto elsewhere = [&other](const std::string& sql) { QCOMPARE(other.Exec(sql), SQLITE_OK); };
+        auto press = [this](frmQuarn_Finish& finish, int button) {
+            rec_.boxes.clear();
+            finish.NavResult(0);
+            finish.findChild<QAbstractButton*>("cmdNav_" + QString::number(button))->click();
+            return finish.NavResult();
+        };
+        auto subType = [this] { return Value(Rows("usysQuarnScenarios"), "Scenario_Analysis_SubType").ToString(); };
+        const std::string changedQuestion =
+            "Scenario #" + id +
+            " was changed by another program since you began editing it: its analysis is now \"Regression\" (was "
+            "\"Describe\"); its output tables are now Brux_Residuals (were Brux_Describe).\r\n\r\nDo you want to "
+            "save yours over it?";
+
+        // Another program swaps the scenario for a regression: Save names the
+        // change first; No leaves the page open and the file as it is.
+        std::shared_ptr<CZantelsPropWiz> e = edit();
+        QVERIFY(e && !e->Changed());
+        frmQuarn_Finish finish;
+        finish.Wiz(e.get());
+        elsewhere("UPDATE usysQuarnScenarios SET Scenario_Analysis_SubType = 'Regression', "
+                  "Scenario_Output_Table1_Name = 'Brux_Residuals'");
+        rec_.Script(ui::vbNo);
+        QCOMPARE(press(finish, 3), 0L);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QCOMPARE(rec_.boxes[0].prompt, changedQuestion);
+        QCOMPARE(subType(), std::string("Regression"));
+        // Save and Run asks the same before the question about output tables;
+        // on Yes it asks about the tables the page shows, not the swapped-in
+        // one's, saves the scenario shown and runs it.
+        rec_.Script(ui::vbNo);
+        QCOMPARE(press(finish, 4), 0L);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QCOMPARE(rec_.boxes[0].prompt, changedQuestion);
+        rec_.Script({ui::vbYes, ui::vbYes});
+        QCOMPARE(press(finish, 4), 3L);
+        QCOMPARE(rec_.boxes.size(), size_t(2));
+        QCOMPARE(rec_.boxes[1].prompt, std::string("The following output table(s) already exist in the current "
+                                                   "database. Do you want to overwrite them?\r\n\r\nBrux_Describe"));
+        QCOMPARE(e->ReplaceAgreed(), std::vector<std::string>({"Brux_Describe"}));
+        QCOMPARE(subType(), std::string("Describe"));
+        QCOMPARE(Value(Rows("usysQuarnFields"), "FieldDef_Name").ToString(), std::string("Age"));
+
+        // Changed while the question about the output tables stands: nothing is run.
+        e = edit();
+        frmQuarn_Finish asked;
+        asked.Wiz(e.get());
+        rec_.WhileAsked([&](const std::string&) { elsewhere("UPDATE usysQuarnOptions SET InterV = 12"); });
+        rec_.Script(ui::vbYes);
+        QCOMPARE(press(asked, 4), 0L);
+        QCOMPARE(rec_.boxes.size(), size_t(2));
+        QCOMPARE(rec_.boxes[1].prompt, "Scenario #" + id +
+                                           " was changed by another program while you were asked: its options "
+                                           "changed.\r\n\r\nNothing was run.");
+
+        // Deleted meanwhile: said before any other question, by Save and Run and by Save.
+        e = edit();
+        frmQuarn_Finish gone;
+        gone.Wiz(e.get());
+        elsewhere("DELETE FROM usysQuarnScenarios");
+        const std::string goneText =
+            "Scenario #" + id + " is no longer in the database: another program deleted it since you began editing it.";
+        QCOMPARE(press(gone, 4), 0L);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QCOMPARE(rec_.boxes[0].prompt, goneText + "\r\n\r\nNothing was saved or run.");
+        QCOMPARE(press(gone, 3), 0L);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QCOMPARE(rec_.boxes[0].prompt, goneText + "\r\n\r\nNothing was saved.");
+        QCOMPARE(ScenarioCount(), 0);
+        wizard::SetPageFactory(previous);
+    }
+
     void recordedUserIsCutToItsColumn() {
         const std::string workgroup = env_.Path().toStdString() + "/long.mdw";
         std::filesystem::remove(workgroup);
