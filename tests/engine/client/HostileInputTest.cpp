@@ -289,8 +289,8 @@ TEST_F(HostileInput, AnInfiniteSourceValueIsRefusedNamingItsFieldAndTheLastResul
 }
 
 // A table made without column types, as many tools make one: a text in a
-// value field is refused naming the field, and '' reads as Null, in every
-// analysis.
+// value or weight field is read as a REAL column reads it, any other text is
+// refused naming the field, and '' reads as Null, in every analysis.
 TEST_F(HostileInput, ATextInAColumnOfNoDeclaredTypeIsRefusedInEveryAnalysis) {
     db->Execute("CREATE TABLE Untyped (G1, G2, X1, X2, Y, W);");
     db->Execute("INSERT INTO Untyped SELECT G1, G2, X1, X2, Y, W FROM Data;");
