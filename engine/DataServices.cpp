@@ -182,10 +182,10 @@ double RunContext::Quarn_WeightCalc(bool fWeightField, const std::vector<std::st
     static const std::string kProc = "Quarn_WeightCalc";
     ProcScope scope(ErrStack(), kProc);
     if (!fWeightField) return 1;
-    return WeightOf(dataRs_->Fields(std::string_view(strFields.at(static_cast<size_t>(intWeightIndex))))->Value());
+    double w = 0;
+    const dao::FieldPtr field = dataRs_->Fields(std::string_view(strFields.at(static_cast<size_t>(intWeightIndex))));
+    return field->NumberValue(w) ? WeightOf(w) : 0;
 }
-
-double RunContext::WeightOf(const vb::Variant& value) const { return value.IsNull() ? 0 : WeightOf(value.ToDouble()); }
 
 double RunContext::WeightOf(double w) const {
     if (missingRule_ == MissingRule::kEqual && w == missing_.equal) return 0;

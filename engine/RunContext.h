@@ -121,8 +121,7 @@ public:
     // for the "Equal" missing value and for 0 or less.
     double Quarn_WeightCalc(bool fWeightField, const std::vector<std::string>& strFields,
                             const int16_t& intWeightIndex);
-    // The same from the weight field's value, or from its number (not Null).
-    double WeightOf(const vb::Variant& value) const;
+    // The same from the weight field's number (not Null).
     double WeightOf(double value) const;
     // Group break test over the one-based value arrays 1..n. fCompare False
     // copies current into saved and returns False; True returns whether any
@@ -150,15 +149,17 @@ public:
     // The same for a field read as a number (a value or a weight). A
     // computed column of a query, or a column declared a text or bytes or
     // not at all, is read as the data record set reads it:
-    // jet_number(strExpr), '' as missing, a number text as its number, any
-    // other text left a text for the analysis to refuse. ValueSql leaves
-    // those as they are, since a group field may be a text.
+    // jet_number(strExpr), '' as missing, a text that a REAL column reads
+    // as a finite number as that number, any other text left a text for the
+    // analysis to refuse. ValueSql leaves those as they are, since a group
+    // field may be a text.
     std::string NumberSql(const std::string& strTable, const std::string& strField, const std::string& strExpr = {});
     // For values that SQL adds up rather than the data record set reads: the
     // fields, read as NumberSql reads them, are searched for a text that is
     // no number, or bytes, which SQL would add as 0, and the first found is
-    // raised as dao::NotNumberValue naming its field, as the record set
-    // raises it. A source that cannot be read so is left to the analysis.
+    // raised as dao::NotNumberValue naming its field (a number beyond a
+    // double as dao::NotFiniteValue), as the record set raises it. A source
+    // that cannot be read so is left to the analysis.
     void RefuseTexts(const std::string& strTable, const std::vector<std::string>& strFields);
 
     // --- scratch database -----------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "QuantaraImpl.h"
 #include "RunContext.h"
 #include "StatsGeneral.h"
+#include "dao/TextNumber.h"
 #include "numeric/Numerics.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
@@ -172,7 +173,11 @@ void RunContext::RefuseTexts(const std::string& strTable, const std::vector<std:
         // reported where the analysis reads it.
         return;
     }
-    if (!field.empty()) throw dao::NotNumberValue(field, text, blob);
+    if (field.empty()) return;
+    // A number beyond a double, as a REAL column reads it, is an infinity.
+    double number = 0;
+    if (!blob && dao::RealOfText(text, number)) throw dao::NotFiniteValue(field);
+    throw dao::NotNumberValue(field, text, blob);
 }
 
 std::string RunContext::Quarn_CreateTable(const dao::TableDefPtr& tdf, bool fOpen) {
@@ -242,6 +247,9 @@ std::string RunContext::DescFreqInit_Zelk(bool fFraction, int16_t intIntervals, 
         if (kind == dao::Field::Stored::kText || kind == dao::Field::Stored::kBlob) {
             const std::string text(bytes);
             rs->Close();
+            double number = 0;
+            if (kind == dao::Field::Stored::kText && dao::RealOfText(text, number))
+                return engine::NotFiniteMessage(strFields.at(static_cast<size_t>(intOffset + i)), strTable);
             return engine::NotNumberMessage(strFields.at(static_cast<size_t>(intOffset + i)), strTable, text,
                                             kind == dao::Field::Stored::kBlob);
         }

@@ -137,7 +137,8 @@ inline constexpr int32_t dbSeeChanges = 512;
 // cannot convert) or bytes: NotNumberValue. An empty text there is read as
 // Null: it is an empty cell of a file another tool imported, a missing value.
 // Field::NumberValue reads any column so: '' as Null, a BLOB or a text that is
-// no number refused.
+// no number to a REAL column refused (see dao/TextNumber.h), one beyond a
+// double refused as an infinity.
 inline constexpr int32_t dbFiniteNumbers = 0x10000;
 // This layer's own option, with dbAppendOnly: added rows are written in
 // batches, many rows to one INSERT statement, which spares the work each
@@ -326,7 +327,8 @@ public:
     vb::Variant Value() const;
     void Value(const vb::Variant& v);
     // The value as CDbl(Value()) gives it, false (value untouched) for Null:
-    // the same result and errors, without a Variant for a stored number.
+    // the same result and errors, without a Variant for a stored number; in
+    // a set opened with dbFiniteNumbers, a text as dbFiniteNumbers says.
     bool NumberValue(double& value) const;
     // The kinds of value the database stores, which it compares and groups
     // by (Null, then numbers, then text, then bytes).

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "dao/DaoInternal.h"
+#include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 
 namespace dao {
@@ -606,7 +607,8 @@ bool Field::NumberValue(double& value) const {
 
 // A text or bytes of a column without a declared number type (a computed
 // column of a query) where a number is asked for: '' is a missing value, a
-// text that spells a number is that number, anything else is refused.
+// text that a REAL column reads as a number is that number (one beyond a
+// double refused as an infinity is), anything else is refused.
 bool Field::TextNumber(const std::string& text, double& value) const {
     const RecordsetState& s = *rs_;
     bool blob = false;
@@ -616,12 +618,7 @@ bool Field::TextNumber(const std::string& text, double& value) const {
     }
     if (blob) throw NotNumberValue(def_->name, text, true);
     if (text.empty()) return false;
-    try {
-        value = vb::Variant(text).ToDouble();
-    } catch (const vb::VbError& e) {
-        if (e.Number() != vb::err::kTypeMismatch) throw;
-        throw NotNumberValue(def_->name, text);
-    }
+    if (!RealOfText(text, value)) throw NotNumberValue(def_->name, text);
     if (!std::isfinite(value)) throw NotFiniteValue(def_->name);
     return true;
 }

@@ -6,10 +6,12 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dao/JetSql.h"
 #include "dao/SqlSum.h"
+#include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 #include "vb/Variant.h"
 #include "vb/VbError.h"
@@ -239,26 +241,27 @@ void JetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // --- jet_number: a value read as a number, as a record set reads one ---
 //
 // jet_number(value) gives what Field::NumberValue reads from the value: Null
-// for Null and '', a number as it is, a text that spells a finite number that
-// number (as SQLite would store it in a number column: an integer where it is
-// one). Any other text, and bytes, come back as they are, for the caller to
-// find by their type and refuse: SQL would add them as 0.
+// for Null and '', a number as it is, a text that a REAL column reads as a
+// finite number that number (RealOfText), a whole one within 2^53 as an
+// integer, as SQLite stores one. Any other text, one beyond a double, and
+// bytes come back as they are, for the caller to find by their type and
+// refuse: SQL would add them as 0.
 void JetNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
     const int type = sqlite3_value_type(v);
     if (type != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    const std::string text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+    const std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
     if (text.empty()) return sqlite3_result_null(ctx);
     double number = 0;
     try {
-        number = vb::Variant(text).ToDouble();
-    } catch (const vb::VbError&) {
-        return sqlite3_result_value(ctx, v);
+        if (!RealOfText(text, number) || !std::isfinite(number)) return sqlite3_result_value(ctx, v);
+    } catch (const std::bad_alloc&) {
+        return sqlite3_result_error_nomem(ctx);
     }
-    if (!std::isfinite(number)) return sqlite3_result_value(ctx, v);
-    if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER && static_cast<double>(sqlite3_value_int64(v)) == number)
-        return sqlite3_result_int64(ctx, sqlite3_value_int64(v));
+    constexpr double kExact = 9007199254740992.0;  // 2^53: integers and doubles agree up to it
+    if (number == std::trunc(number) && std::fabs(number) <= kExact)
+        return sqlite3_result_int64(ctx, static_cast<int64_t>(number));
     sqlite3_result_double(ctx, number);
 }
 

@@ -135,6 +135,44 @@ protected:
         return regression;
     }
 
+    // Rows 7 to 9 of the table Untyped hold other spellings of their numbers in
+    // `field` (X1 or W) and the run of `s` writes what it writes for the
+    // numbers: blanks of any kind around a number, and '1e-400' for 0, as a
+    // REAL column reads them. A text that is no number there, though the
+    // runtime's conversion reads it as one, and a number beyond a double are
+    // refused naming the field.
+    void ExpectUntypedTextsReadAsARealColumnReadsThem(const StoredScenario& s, const std::string& field) {
+        SCOPED_TRACE(field);
+        const int32_t id = AddScenario(db, s);
+        const bool weight = field == "W";
+        const auto set = [&](const std::string& seven, const std::string& eight, const std::string& nine) {
+            db->Execute("UPDATE Untyped SET " + field + " = CASE rowid WHEN 7 THEN " + seven + " WHEN 8 THEN " + eight +
+                        " ELSE " + nine + " END WHERE rowid IN (7, 8, 9);");
+        };
+        const std::string seven = weight ? "1" : "7", nine = weight ? "1" : "9";
+        set(seven, "0", nine);
+        ASSERT_TRUE(Run(id)) << engine->get_ErrorInfo();
+        const auto withNumbers = ReadResultRows(db, "Out1");
+        set(weight ? "' 1\r\n'" : "' 7\r\n'", "'1e-400'", weight ? "'\t1'" : "'\t9'");
+        EXPECT_TRUE(Run(id)) << engine->get_ErrorInfo();
+        EXPECT_EQ(ReadResultRows(db, "Out1"), withNumbers);
+        for (const std::string text : {"&nbsp;", "True", "&H10", "+-5"}) {
+            set("'" + text + "'", "0", nine);
+            EXPECT_FALSE(Run(id)) << text;
+            EXPECT_NE(
+                engine->get_ErrorInfo().find("The field [" + field + "] of [Untyped] holds the text \"" + text + "\""),
+                std::string::npos)
+                << engine->get_ErrorInfo();
+        }
+        set(weight ? "'-1e400'" : "'1e400'", "0", nine);
+        EXPECT_FALSE(Run(id));
+        EXPECT_NE(
+            engine->get_ErrorInfo().find("The field [" + field + "] of [Untyped] holds a value that is not a finite"),
+            std::string::npos)
+            << engine->get_ErrorInfo();
+        set(weight ? "1" : "7", weight ? "1" : "8", weight ? "1" : "9");
+    }
+
     // Every number in every table of the database but the source is finite.
     void ExpectNoInfinityAnywhere(const std::string& context) {
         const auto defs = db->TableDefs();
@@ -251,8 +289,8 @@ TEST_F(HostileInput, AnInfiniteSourceValueIsRefusedNamingItsFieldAndTheLastResul
 }
 
 // A table made without column types, as many tools make one: a text in a
-// value field is refused naming the field, and '' reads as Null, in every
-// analysis.
+// value or weight field is read as a REAL column reads it, any other text is
+// refused naming the field, and '' reads as Null, in every analysis.
 TEST_F(HostileInput, ATextInAColumnOfNoDeclaredTypeIsRefusedInEveryAnalysis) {
     db->Execute("CREATE TABLE Untyped (G1, G2, X1, X2, Y, W);");
     db->Execute("INSERT INTO Untyped SELECT G1, G2, X1, X2, Y, W FROM Data;");
@@ -273,6 +311,20 @@ TEST_F(HostileInput, ATextInAColumnOfNoDeclaredTypeIsRefusedInEveryAnalysis) {
             << engine->get_ErrorInfo();
         EXPECT_EQ(ReadResultRows(db, "Out1"), withNull);
         db->Execute("UPDATE Untyped SET X1 = 7 WHERE X1 = 'abc';");
+        ExpectUntypedTextsReadAsARealColumnReadsThem(s, "X1");
+    }
+    // The weights likewise, chi-square's too.
+    std::vector<Case> cases = AnalysisCases();
+    StoredScenario chi;
+    chi.family = "N";
+    chi.subType = "Chi-Square";
+    chi.fields = {{"G1", "G", 1}, {"G2", "C", 1}};
+    cases.push_back({"Chi-Square", chi});
+    for (Case c : cases) {
+        SCOPED_TRACE(c.name);
+        c.scenario.input = "Untyped";
+        c.scenario.fields.emplace_back("W", "W", 1);
+        ExpectUntypedTextsReadAsARealColumnReadsThem(c.scenario, "W");
     }
 }
 

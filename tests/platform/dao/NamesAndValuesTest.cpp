@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DaoTestSupport.h"
@@ -154,6 +155,113 @@ TEST_F(NamesAndValues, AFiniteNumbersSetRefusesAnInfinityAsItIsRead) {
         }
     }
     EXPECT_TRUE(rs->Fields(2)->Value().IsNull());
+    rs->Close();
+}
+
+// Where a number is asked of a column of no declared type, a text is one
+// exactly where SQLite's own REAL column takes it, as the number that column
+// holds; jet_number reads the same. Beyond a double it is refused as an
+// infinity, and every other text as a text.
+TEST_F(NamesAndValues, ATextIsANumberWhereARealColumnReadsOne) {
+    const std::vector<std::string> texts = {"12",
+                                            " 12\r\n",
+                                            "\t12",
+                                            "12\v",
+                                            "\f-1.5e+3",
+                                            "+.5",
+                                            "5.",
+                                            "1.E5",
+                                            "-0.0",
+                                            "00012",
+                                            "0.1",
+                                            "1e-400",
+                                            "4.9e-324",
+                                            "9007199254740993",
+                                            "1.7976931348623157e308",
+                                            "1e400",
+                                            "-1e400",
+                                            "&nbsp;",
+                                            "&&&",
+                                            "True",
+                                            "False",
+                                            "&H10",
+                                            "+-5",
+                                            "- 5",
+                                            ".",
+                                            ".e5",
+                                            "1e",
+                                            "1e+",
+                                            "e5",
+                                            "0x10",
+                                            "1_000",
+                                            "inf",
+                                            "NaN",
+                                            "1d5",
+                                            "1,5",
+                                            "5 5",
+                                            "\xc2\xa0"
+                                            "12",
+                                            std::string("12\0", 3),
+                                            "  "};
+    dao::DatabasePtr db = NewDb();
+    db->Execute("CREATE TABLE T (n INTEGER, r REAL, u)");
+    db->Close();
+    // The reference: what SQLite itself stores in the REAL column.
+    std::vector<int> kinds;
+    std::vector<double> reals;
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(Path("t.db").c_str(), &raw), SQLITE_OK);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(raw, "INSERT INTO T VALUES (?1, ?2, ?2)", -1, &insert, nullptr);
+        sqlite3_stmt* read = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT r FROM T WHERE n = ?1", -1, &read, nullptr);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            sqlite3_bind_int(insert, 1, static_cast<int>(i));
+            sqlite3_bind_text(insert, 2, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_STATIC);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+            sqlite3_bind_int(read, 1, static_cast<int>(i));
+            EXPECT_EQ(sqlite3_step(read), SQLITE_ROW);
+            kinds.push_back(sqlite3_column_type(read, 0));
+            reals.push_back(sqlite3_column_double(read, 0));
+            sqlite3_reset(read);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_finalize(read);
+        sqlite3_close(raw);
+    }
+    db = dao::DBEngine().OpenDatabase(Path("t.db"));
+    dao::RecordsetPtr rs = db->OpenRecordset("SELECT n, u, jet_number(u) AS j FROM T ORDER BY n", dao::dbOpenDynaset,
+                                             dao::dbReadOnly | dao::dbFiniteNumbers);
+    for (size_t i = 0; i < texts.size(); ++i, rs->MoveNext()) {
+        SCOPED_TRACE("text " + std::to_string(i));
+        ASSERT_FALSE(rs->Eof());
+        int64_t integer = 0;
+        double real = 0, x = 0;
+        std::string_view bytes;
+        const dao::Field::Stored j = rs->Fields(2)->StoredValue(integer, real, bytes);
+        if (kinds[i] == SQLITE_TEXT) {
+            EXPECT_THROW(rs->Fields(1)->NumberValue(x), dao::NotNumberValue);
+            EXPECT_EQ(j, dao::Field::Stored::kText);
+        } else if (std::isinf(reals[i])) {
+            EXPECT_THROW(rs->Fields(1)->NumberValue(x), dao::NotFiniteValue);
+            EXPECT_EQ(j, dao::Field::Stored::kText);
+        } else {
+            ASSERT_EQ(kinds[i], SQLITE_FLOAT);
+            EXPECT_TRUE(rs->Fields(1)->NumberValue(x));
+            EXPECT_EQ(x, reals[i]);
+            EXPECT_EQ(std::signbit(x), std::signbit(reals[i]));
+            EXPECT_EQ(j == dao::Field::Stored::kInteger ? static_cast<double>(integer) : real, reals[i]);
+        }
+    }
+    EXPECT_TRUE(rs->Eof());
+    // By hand: blanks of every kind around a number, a decimal below the
+    // smallest double, and an integer past 2^53 rounded to even.
+    EXPECT_EQ(reals[1], 12.0);
+    EXPECT_EQ(reals[11], 0.0);
+    EXPECT_EQ(reals[13], 9007199254740992.0);
+    EXPECT_EQ(kinds[19], SQLITE_TEXT);
     rs->Close();
 }
 
