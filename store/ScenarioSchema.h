@@ -298,8 +298,12 @@ struct AnalysisDef {
     std::string_view secondTable = {};
     std::string_view outputStem1 = {};
     std::string_view outputStem2 = {};
-    int16_t optionsPage = 0;
+    int16_t optionsPage = 0;  // kNoOptionsPage: no options of its own
 };
+
+// The options page number of an analysis without options of its own: the
+// wizard goes from its field roles straight to the finish page.
+inline constexpr int16_t kNoOptionsPage = 0;
 
 // Role rules: the run's needs. A crosstab's column field is its one compare
 // field; chi-square's fields are all compare fields; a two-way ANOVA runs

@@ -215,8 +215,9 @@ constexpr std::array kEntries{
                   .nextCheck = nullptr},
 };
 
-// Every analysis has its entry, in the store's order, and analyses that share
-// an options page share its form and its help topic.
+// Every analysis has its entry, in the store's order; analyses that share an
+// options page share its form and its help topic, and one without options of
+// its own has no page factory.
 static_assert(
     [] {
         if (kEntries.size() != store::kAnalysisList.size()) return false;
@@ -224,7 +225,10 @@ static_assert(
             const AnalysisEntry& e = kEntries[i];
             if (e.id != store::kAnalysisList[i].id || e.caption == nullptr) return false;
             if (e.fieldFrame < 1 || e.fieldFrame > 6) return false;
-            for (size_t j = 0; j < i; ++j) {
+            // An analysis without options of its own has no page and no page factory.
+            const bool ownOptions = store::kAnalysisList[i].optionsPage != store::kNoOptionsPage;
+            if (ownOptions != (e.createOptions != nullptr)) return false;
+            for (size_t j = 0; j < i && ownOptions; ++j) {
                 const bool samePage = store::kAnalysisList[j].optionsPage == store::kAnalysisList[i].optionsPage;
                 if (samePage != (std::string_view(kEntries[j].optionsForm) == e.optionsForm)) return false;
                 if (samePage && kEntries[j].helpTopic != e.helpTopic) return false;
@@ -232,7 +236,8 @@ static_assert(
         }
         return true;
     }(),
-    "the catalogue has one entry per analysis of the store's list, in its order");
+    "the catalogue has one entry per analysis of the store's list, in its order, with a page factory exactly "
+    "where the analysis has an options page");
 // The options pages are numbered from the first without a gap, below the pages that follow them.
 static_assert(
     [] {
@@ -257,6 +262,7 @@ const AnalysisEntry* EntryNamed(std::string_view subType) {
 }
 
 const AnalysisEntry* OptionsPageEntry(long page) {
+    if (page == store::kNoOptionsPage) return nullptr;
     for (const store::AnalysisDef& a : store::kAnalysisList)
         if (a.optionsPage == page) return &Entry(a.id);
     return nullptr;

@@ -104,6 +104,11 @@ inline constexpr long kCancel = 4;
 inline constexpr long kLeftBeforeFinish = 0;
 inline constexpr long kSaveAndRunResult = 1;
 inline constexpr long kClosedOnFinish = 2;
+
+// Where the wizard goes from `page` when the user left it with `nav`, for an
+// analysis whose options page is `optionsPage` (store::kNoOptionsPage: none);
+// the same page again for any other way out. Leaving the wizard sets `result`.
+long PageAfter(long optionsPage, long page, long nav, long& result);
 }  // namespace wizard
 
 class CZantelsPropWiz {

@@ -15,10 +15,15 @@ bool HasWindow(long page) {
     return (page >= wizard::kAnalysisPage && page <= wizard::kLastOptionsPage) || page == wizard::kFinishPage;
 }
 
-// Where the wizard goes from `page` when the user left it with `nav`; the
-// same page again for any other way out. Leaving the wizard sets `result`.
-long PageAfter(const CZantelsPropWiz& wiz, long page, long nav, long& result) {
-    using namespace wizard;
+}  // namespace
+
+namespace wizard {
+
+long PageAfter(long optionsPage, long page, long nav, long& result) {
+    // An analysis without options of its own goes from its field roles
+    // straight to the finish page, and back.
+    const long afterFields = optionsPage == store::kNoOptionsPage ? kFinishPage : optionsPage;
+    const long beforeFinish = optionsPage == store::kNoOptionsPage ? kFieldsPage : optionsPage;
     if (page == kAnalysisPage) {
         if (nav == kBack) {
             result = kLeftBeforeFinish;
@@ -31,7 +36,7 @@ long PageAfter(const CZantelsPropWiz& wiz, long page, long nav, long& result) {
         if (nav == kNext) page = kFieldsPage;
     } else if (page == kFieldsPage) {
         if (nav == kBack) page = kEnd;
-        if (nav == kNext) page = wiz.GetOptionsPage();
+        if (nav == kNext) page = afterFields;
         if (nav == kCancel) page = CZantelsPropWiz::GetNextPage(page);
     } else if (page >= kFirstOptionsPage && page <= kLastOptionsPage) {
         if (nav == kBack) page = kFieldsPage;
@@ -39,7 +44,7 @@ long PageAfter(const CZantelsPropWiz& wiz, long page, long nav, long& result) {
         if (nav == kCancel) page = CZantelsPropWiz::GetNextPage(page);
     } else if (page == kFinishPage) {
         if (nav == kBack) {
-            page = wiz.GetOptionsPage();
+            page = beforeFinish;
         } else if (nav == kNext) {
             result = kClosedOnFinish;
             page = kEnd;
@@ -51,7 +56,7 @@ long PageAfter(const CZantelsPropWiz& wiz, long page, long nav, long& result) {
     return page;
 }
 
-}  // namespace
+}  // namespace wizard
 
 long CZantelsPropWiz::ShowStatWizard(long StartForm, QWidget* owner) {
     using namespace wizard;
@@ -81,6 +86,7 @@ long CZantelsPropWiz::ShowStatWizard(long StartForm, QWidget* owner) {
             if (page == kOptionsJump) {
                 bindFields();
                 page = GetOptionsPage();
+                if (page == store::kNoOptionsPage) page = kFinishPage;
                 continue;
             }
             if (page == kNoPage) {
@@ -99,7 +105,7 @@ long CZantelsPropWiz::ShowStatWizard(long StartForm, QWidget* owner) {
             CWizardPage* w = window(page);
             w->Wiz(this);
             w->ShowModal();
-            page = PageAfter(*this, page, w->NavResult(), result);
+            page = PageAfter(GetOptionsPage(), page, w->NavResult(), result);
         }
     } catch (...) {
         stack.HandleError();

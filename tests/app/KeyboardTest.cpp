@@ -174,6 +174,7 @@ private slots:
             fields.setObjectName(QString("frmQuarn_Fields (%1)").arg(analysis.c_str()));
             check(&fields, "cmdNav_2");
             std::unique_ptr<QWidget> options(wizard::CreateOptionPage(wiz.GetOptionsPage(), nullptr));
+            if (!options) continue;  // an analysis without options of its own
             static_cast<CWizardPage*>(options.get())->Wiz(&wiz);
             check(options.get(), "cmdNav_2");
         }

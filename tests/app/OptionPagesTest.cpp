@@ -161,6 +161,7 @@ private slots:
 
     void everyPageWritesBackExactlyWhatTheUserChanged() {
         for (const store::AnalysisDef& a : store::Analyses()) {
+            if (a.optionsPage == store::kNoOptionsPage) continue;  // no page, so nothing to edit
             bool listed = false;
             for (const Edit& e : kEdits) listed = listed || e.page == a.optionsPage;
             const std::string lacks = "kEdits has no edit on page " + std::to_string(a.optionsPage) +
@@ -226,6 +227,15 @@ private slots:
         // An option that a run reads but its options page does not show is
         // one no user can set.
         for (const store::AnalysisDef& a : store::Analyses()) {
+            if (a.optionsPage == store::kNoOptionsPage) {
+                for (const store::ColumnDef& c : store::OptionsSchema().columns) {
+                    const std::string unbound = "the run of " + std::string(a.subType) + " reads the option " +
+                                                std::string(c.property) +
+                                                ", but the analysis has no options page (page 0 in kAnalysisList)";
+                    QVERIFY2((c.readBy & store::Bit(a.id)) == 0 || !c.HeldBy(store::kWizardObject), unbound.c_str());
+                }
+                continue;
+            }
             std::unique_ptr<COptionPage> page(wizard::CreateOptionPage(a.optionsPage, nullptr));
             QVERIFY(page);
             for (const store::ColumnDef& c : store::OptionsSchema().columns) {

@@ -179,6 +179,16 @@ private slots:
         QCOMPARE(rec_.boxes.size(), size_t(1));
     }
 
+    void anAnalysisWithoutOptionsOfItsOwnGoesFromItsFieldsToTheFinish() {
+        using namespace wizard;
+        long result = kLeftBeforeFinish;
+        QCOMPARE(PageAfter(store::kNoOptionsPage, kFieldsPage, kNext, result), kFinishPage);
+        QCOMPARE(PageAfter(store::kNoOptionsPage, kFinishPage, kBack, result), kFieldsPage);
+        QCOMPARE(PageAfter(7, kFieldsPage, kNext, result), 7L);
+        QCOMPARE(PageAfter(7, kFinishPage, kBack, result), 7L);
+        QCOMPARE(result, kLeftBeforeFinish);
+    }
+
     void unknownStartPageEnds() {
         for (long start : {0L, wizard::kLastOptionsPage + 1, -5L, 1000L, -1L}) {
             QCOMPARE(Run("Describe", start, {}), 0L);

@@ -16,6 +16,7 @@ class BrokenScenario : public FourRowTest {
 protected:
     static StoredScenario Regression(std::map<std::string, vb::Variant> options) {
         StoredScenario s;
+        s.flagsNotGiven = StoredScenario::Unset::Off;
         s.subType = "Regression";
         s.fields = {{"X1", "X", 1}, {"Y", "Y", 1}};
         s.options = std::move(options);
@@ -23,6 +24,7 @@ protected:
     }
     static StoredScenario Describe(std::map<std::string, vb::Variant> options) {
         StoredScenario s;
+        s.flagsNotGiven = StoredScenario::Unset::Off;
         s.options = std::move(options);
         return s;
     }
@@ -35,6 +37,8 @@ TEST_F(BrokenScenario, OptionsOutsideTheirRangesAreRefusedWithTheRulesText) {
                           "The polynomial order must be 1 or more"));
 
     StoredScenario frequency;
+
+    frequency.flagsNotGiven = StoredScenario::Unset::Off;
     frequency.subType = "Frequency";
     frequency.options = {{"InterV", int16_t(5)},
                          {"FreqGroupRadio", "Specified"},
@@ -73,6 +77,8 @@ TEST_F(BrokenScenario, LettersOutsideTheKnownOnesAreRefusedAndNamed) {
     }
 
     StoredScenario matrix;
+
+    matrix.flagsNotGiven = StoredScenario::Unset::Off;
     matrix.subType = "Matrix";
     matrix.fields = {{"X1", "X", 1}, {"X2", "X", 2}};
     matrix.options = {{"MProb", true}, {"MProbTail", "3-tail"}};
@@ -107,6 +113,7 @@ TEST_F(BrokenScenario, InfiniteNumbersAreRefused) {
     EXPECT_FALSE(Run(tTest));
     EXPECT_EQ(engine->get_ErrorInfo(), "TTestValue must be a finite number");
     StoredScenario missing;
+    missing.flagsNotGiven = StoredScenario::Unset::Off;
     missing.missingType = "1";
     missing.missingEqual = 1.0;
     const int32_t missingId = AddScenario(db, missing);
@@ -139,6 +146,7 @@ TEST_F(BrokenScenario, InfiniteNumbersAreRefused) {
 
 TEST_F(BrokenScenario, OptionValuesThatCannotBeReadAreNamed) {
     StoredScenario given;
+    given.flagsNotGiven = StoredScenario::Unset::Off;
     given.subType = "Frequency";
     given.options = {{"InterV", int16_t(5)}, {"FreqGroupRadio", "Specified"}, {"FreqInit", 0.0}, {"FreqWidth", 2.0}};
     const auto refusedAfter = [&](const StoredScenario& s, const std::string& sql, const std::string& message) {
@@ -174,10 +182,12 @@ TEST_F(BrokenScenario, AMissingValueTypeOutsideZeroOneTwoIsRefused) {
     const std::string message = "The missing-value type must be \"0\", \"1\" or \"2\"";
     for (const vb::Variant& type : {vb::Variant("3"), vb::Variant("A"), vb::Variant::Null()}) {
         StoredScenario s;
+        s.flagsNotGiven = StoredScenario::Unset::Off;
         s.missingType = type;
         EXPECT_TRUE(FailsWith(s, message));
     }
     StoredScenario two;
+    two.flagsNotGiven = StoredScenario::Unset::Off;
     two.missingType = "2";
     two.missingLow = 1.5;
     EXPECT_TRUE(Run(AddScenario(db, two))) << engine->get_ErrorInfo();
@@ -185,6 +195,7 @@ TEST_F(BrokenScenario, AMissingValueTypeOutsideZeroOneTwoIsRefused) {
 
 TEST_F(BrokenScenario, AnUnknownFieldRoleIsNamed) {
     StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
     s.fields = {{"X1", "X", 1}, {"X2", "Q", 2}};
     EXPECT_TRUE(FailsWith(s, "Unknown field role: Q (field [X2])"));
     s.fields = {{"X1", "x", 1}, {"G1", "g", 1}};
@@ -194,6 +205,7 @@ TEST_F(BrokenScenario, AnUnknownFieldRoleIsNamed) {
 // 70,000 field rows once wrapped a 16-bit counter to 4,466 fields analysed.
 TEST_F(BrokenScenario, TooManyFieldRowsAreRefusedBeforeTheyOverflowACounter) {
     StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
     s.fields.clear();
     const int32_t id = AddScenario(db, s);
     dao::WorkspacePtr ws = dao::DBEngine().Workspaces(0);

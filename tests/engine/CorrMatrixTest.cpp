@@ -35,6 +35,7 @@ TEST_F(CorrMatrixTest, FourFieldsPairwise) {
         {"g", N, N, 6.0, 7.0, 4.0},
     });
     StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
     s.subType = "Matrix";
     s.fields = {{"X1", "X", 1}, {"X2", "X", 2}, {"Y", "X", 3}, {"W", "X", 4}};
     s.options = {{"MCnt", true}, {"MMis", true}, {"MMean", true}, {"MDev", true},  {"MCov", true},
@@ -101,6 +102,7 @@ TEST_F(CorrMatrixTest, PairWhoseWeightsSumToOneHasNoSpread) {
         {"g", N, 3.0, 5.0, N, 0.5},
     });
     StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
     s.subType = "Matrix";
     s.fields = {{"X1", "X", 1}, {"X2", "X", 2}, {"W", "W", 1}};
     s.options = {{"MCnt", true}, {"MMean", true}, {"MDev", true},  {"MCov", true},
@@ -126,6 +128,7 @@ TEST_F(CorrMatrixTest, AnOptionsTableWithoutTheTailsColumnGivesTwoTails) {
     for (const char* flag : {"MCnt", "MCor", "MT", "MProb"}) AddField(older, flag, dao::dbBoolean);
     db->TableDefs()->Append(older);
     StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
     s.subType = "Matrix";
     s.fields = {{"X1", "X", 1}, {"X2", "X", 2}};
     s.options = {{"MCor", true}, {"MT", true}, {"MProb", true}};

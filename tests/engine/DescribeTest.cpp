@@ -21,6 +21,7 @@ protected:
                      std::map<std::string, vb::Variant> options, vb::Variant missingType = "0",
                      vb::Variant missingEqual = vb::Variant::Null()) {
         StoredScenario scenario;
+        scenario.flagsNotGiven = StoredScenario::Unset::Off;
         scenario.subType = "Describe";
         scenario.fields = std::move(fields);
         scenario.options = std::move(options);

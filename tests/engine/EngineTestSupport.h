@@ -19,6 +19,7 @@
 #include "Merivox6/Quantara.h"
 #include "Merivox6/QuantaraEvents.h"
 #include "../support/StoredFormat.h"
+#include "ScenarioSchema.h"
 #include "dao/Dao.h"
 #include "ui/RecordingUi.h"
 #include "vb/Variant.h"
@@ -118,7 +119,11 @@ struct StoredScenario {
     std::vector<std::tuple<std::string, vb::Variant, int16_t>> fields = {{"X1", "X", 1}};
     std::map<std::string, vb::Variant> options;
     bool withOptionsRow = true;
-    bool unsetFlagsOff = true;  // false: the options row holds only what is given, the table's defaults apply
+    // What a flag not given holds: a new scenario's value in the schema, as
+    // the wizard saves it; False, for a test that states every flag it wants
+    // on; or nothing, so that the options table's defaults apply.
+    enum class Unset { NewScenario, Off, TableDefault };
+    Unset flagsNotGiven = Unset::NewScenario;
 
     static StoredScenario Of(const char* family, const char* subType,
                              std::vector<std::tuple<std::string, vb::Variant, int16_t>> fields,
@@ -156,10 +161,15 @@ inline int32_t AddScenario(const dao::DatabasePtr& db, const StoredScenario& sce
         RecordsetPtr o = db->OpenRecordset("usysQuarnOptions", dbOpenTable);
         o->AddNew();
         o->Fields(std::string_view("Scenario_ID"))->Value(id);
-        // A flag not given is off, as a save stores it; other options not given stay Null.
+        // A flag not given holds what a new scenario starts with in the
+        // schema, as the wizard saves it; other options not given stay Null.
         for (const storedformat::ExpectedColumn& c : storedformat::kOptionColumns)
-            if (scenario.unsetFlagsOff && c.type == dbBoolean && o->Fields()->Contains(c.name))
-                o->Fields(c.name)->Value(false);
+            if (scenario.flagsNotGiven != StoredScenario::Unset::TableDefault && c.type == dbBoolean &&
+                o->Fields()->Contains(c.name)) {
+                const store::ColumnDef* column = store::OptionsSchema().Column(c.name);
+                const bool newScenario = scenario.flagsNotGiven == StoredScenario::Unset::NewScenario && column;
+                o->Fields(c.name)->Value(newScenario ? store::NewScenarioValue(*column) : vb::Variant(false));
+            }
         for (const auto& [name, value] : scenario.options) {
             if (!o->Fields()->Contains(name)) {
                 ADD_FAILURE() << "the scenario tables lack the option column " << name

@@ -164,6 +164,7 @@ class FrequencyTest : public EngineTest {
 protected:
     int32_t Scenario(std::map<std::string, vb::Variant> options, bool weighted = true, const char* input = "Data") {
         StoredScenario scenario;
+        scenario.flagsNotGiven = StoredScenario::Unset::Off;
         scenario.subType = "Frequency";
         scenario.input = input;
         scenario.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"X2", "X", 2}};
@@ -344,6 +345,7 @@ TEST_F(FrequencyTest, IntervalsAtTheLimitOfResolution) {
             ASSERT_EQ(rows.size(), 5u);
             EXPECT_EQ(Num(rows[4], "Cumulative"), 5);
             StoredScenario describe;
+            describe.flagsNotGiven = StoredScenario::Unset::Off;
             describe.options = {{"FreqN", vb::Variant(true)},
                                 {"InterV", int16_t(5)},
                                 {"FreqIncRadio", inc},

@@ -44,6 +44,7 @@ protected:
                      const std::vector<std::string>& xs = {"X1"}, bool withCompare = true, bool weighted = false,
                      bool withGroup = true) {
         StoredScenario scenario;
+        scenario.flagsNotGiven = StoredScenario::Unset::Off;
         scenario.family = "N";
         scenario.subType = subType;
         scenario.fields.clear();

@@ -259,7 +259,7 @@ TEST_F(ScenarioLoading, ReadsTheStoresTablesWithTheirDefaults) {
     CreateSourceTable(stored);
     StoredScenario scenario;
     scenario.fields = {{"X1", "X", 1}, {"G1", "G", 1}};
-    scenario.unsetFlagsOff = false;
+    scenario.flagsNotGiven = StoredScenario::Unset::TableDefault;
     const int32_t id = AddScenario(stored, scenario);
     engine->putref_ScenarioDatabase(stored);
     engine->put_ScenarioTbl("USysQuarnScenarios");

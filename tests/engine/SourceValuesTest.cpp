@@ -13,6 +13,7 @@ class SourceValues : public FourRowTest {
 protected:
     static StoredScenario Describe(bool weighted) {
         StoredScenario s;
+        s.flagsNotGiven = StoredScenario::Unset::Off;
         s.fields = {{"G1", "G", 1}, {"X1", "X", 1}};
         if (weighted) s.fields.emplace_back("W", "W", 1);
         s.options = {{"VarStd", true}, {"VarNRadio", "N-1"}, {"CI", true}, {"CITypeRadio", "t-Test"}, {"CI95", true}};
@@ -315,6 +316,7 @@ TEST_F(SourceValues, AStatisticBeyondTheLargestNumberIsNamed) {
 TEST_F(SourceValues, StatisticsOfValuesWhosePowersOverflowAreWritten) {
     db->Execute("UPDATE Data SET X1 = CASE WHEN X2 IN (2, 6) THEN 1.2e154 ELSE -1.2e154 END");
     StoredScenario describe;
+    describe.flagsNotGiven = StoredScenario::Unset::Off;
     describe.options = {{"VarStd", true}, {"VarNRadio", "N"}};
     ASSERT_TRUE(Run(AddScenario(db, describe))) << engine->get_ErrorInfo();
     auto rows = ReadResultRows(db, "Out1");
@@ -377,6 +379,7 @@ namespace {
 TEST_F(SourceValues, FrequencyColumnsOfEqualValuesAtTheLargestMagnitude) {
     db->Execute("UPDATE Data SET X1 = 1e308");
     StoredScenario describe;
+    describe.flagsNotGiven = StoredScenario::Unset::Off;
     describe.options = {
         {"Range", true},         {"VarStd", true},          {"VarNRadio", "N-1"},       {"FreqN", true},
         {"InterV", int16_t(10)}, {"FreqIncRadio", "Lower"}, {"FreqDispRadio", "Count"}, {"FreqGroupRadio", "Default"},

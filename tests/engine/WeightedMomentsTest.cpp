@@ -224,6 +224,7 @@ protected:
 
 TEST_F(FarFromZeroRun, FieldComparisonKeepsItsDigits) {
     enginetest::StoredScenario s;
+    s.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     s.subType = "Compare";
     s.fields = {{"X1", "X", 1}, {"Y", "Y", 1}};
     s.options = {{"MeanXY", vb::Variant(true)}, {"CorrXY", vb::Variant(true)}, {"TTest", vb::Variant(true)}};
@@ -240,6 +241,7 @@ TEST_F(FarFromZeroRun, FieldComparisonKeepsItsDigits) {
 
 TEST_F(FarFromZeroRun, CorrelationMatrixKeepsItsDigits) {
     enginetest::StoredScenario s;
+    s.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     s.subType = "Matrix";
     s.fields = {{"X1", "X", 1}, {"X2", "X", 2}};
     s.options = {{"MMean", vb::Variant(true)},
@@ -279,6 +281,7 @@ protected:
 TEST_F(NearTheLargestDoubleRun, ComparisonAndMatrixWriteWhatADoubleHolds) {
     using enginetest::Num;
     enginetest::StoredScenario compare;
+    compare.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     compare.subType = "Compare";
     compare.fields = {{"X1", "X", 1}, {"X2", "X", 2}, {"Y", "Y", 1}};
     compare.options = {{"MeanXY", true}, {"CorrXY", true}, {"TTest", true}};
@@ -297,6 +300,8 @@ TEST_F(NearTheLargestDoubleRun, ComparisonAndMatrixWriteWhatADoubleHolds) {
     db->TableDefs()->Delete("Out1");
 
     enginetest::StoredScenario matrix;
+
+    matrix.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     matrix.subType = "Matrix";
     matrix.fields = {{"X1", "X", 1}, {"X2", "X", 2}, {"Y", "X", 3}};
     matrix.options = {{"MCor", true}};
@@ -309,6 +314,7 @@ TEST_F(NearTheLargestDoubleRun, ComparisonAndMatrixWriteWhatADoubleHolds) {
     db->TableDefs()->Delete("Out1");
     // The paired-field tests report the same correlation.
     enginetest::StoredScenario paired;
+    paired.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     paired.family = "N";
     paired.subType = "Paired Fields";
     paired.fields = {{"X1", "X", 1}, {"Y", "Y", 1}};
@@ -340,6 +346,7 @@ using Field = std::tuple<std::string, vb::Variant, int16_t>;  // name, role, pos
 enginetest::StoredScenario MakeScenario(const std::string& family, const std::string& subType,
                                         std::vector<Field> fields, std::map<std::string, vb::Variant> options) {
     enginetest::StoredScenario s;
+    s.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     s.family = family;
     s.subType = subType;
     s.fields = std::move(fields);
@@ -516,6 +523,7 @@ TEST_F(WeightsFarFromOne, DescribeAndTTestGiveTheFormulasWithNTheSumOfWeights) {
     const std::tuple<std::string, vb::Variant, int16_t> G{"G1", "G", 1}, X{"X1", "X", 1}, W{"W", "W", 1};
     auto describe = [&](const std::string& divisor, const std::string& out) {
         enginetest::StoredScenario s;
+        s.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
         s.subType = "Describe";
         s.fields = {G, X, W};
         s.options = {{"VarStd", On}, {"VarNRadio", divisor}, {"Mean", On}, {"Skew", On}};
@@ -551,6 +559,7 @@ TEST_F(WeightsFarFromOne, DescribeAndTTestGiveTheFormulasWithNTheSumOfWeights) {
     for (int i = 0; i < 8; ++i)
         AppendRows({{vb::Variant::Null(), i < 4 ? "p" : "q", x[i], vb::Variant::Null(), vb::Variant::Null(), 1e300}});
     enginetest::StoredScenario t;
+    t.flagsNotGiven = enginetest::StoredScenario::Unset::Off;
     t.family = "G";
     t.subType = "Two Sample t-Test";
     t.fields = {{"G2", "C", 1}, X, W};
