@@ -904,9 +904,14 @@ void CXTab::CalcChiSq(double g, double s, const std::vector<char>& rowFlags, con
         const double E = std::ldexp(colValues[ii], -e) * ss / gs;
         const double observed = rowFlags[ii] ? std::ldexp(rowValues[ii], -e) : 0;
         if (E != 0) {
-            // At an ordinary scale a weight beyond 15 digits keeps them.
-            const double d = e == 0 ? ReadValueLess(observed, E) : PreciseDifference(observed, E);
-            chi_.chi += d * d / E;
+            // (o - E)^2 / E as (o g - c s)^2 / (g c s), o g - c s exact: the
+            // difference of near-equal o and E keeps every digit.
+            const double cs = std::ldexp(colValues[ii], -e) * ss;
+            ExactSum excess;
+            excess.AddProduct(observed, gs);
+            excess.AddProduct(-std::ldexp(colValues[ii], -e), ss);
+            const double n = excess.Value();
+            chi_.chi += (n / gs) * (n / cs);
         } else if (observed != 0) {
             chi_.valid = false;
         }

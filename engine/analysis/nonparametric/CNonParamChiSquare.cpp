@@ -59,7 +59,9 @@ private:
     void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
     void WriteData(const std::vector<vb::Variant>& group);
     void WriteDetail(const vb::Variant& value, double observed);
+    ExactSum Excess(double observed) const;
     double HeldTerm(double observed) const;
+    double Difference(double observed) const;
     std::string GetWhereClause(const std::string& strName, int32_t lngType) const;
     std::string Filter() const;
     int32_t SourceFieldType(const std::string& strField) const;
@@ -92,6 +94,8 @@ private:
     // Per group.
     double total_ = 0;     // T
     double expected_ = 0;  // E
+    ExactSum heldLess_;    // -T divided by 2^scale_
+    double values_ = 0;    // k, the values T is shared among: E = T / k
     double chi_ = 0;       // X
     ExactSum cumul_;       // K
     int32_t rows_ = 0;     // r
@@ -421,10 +425,14 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
     total_ = total.Value();
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
+    values_ = fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_);
     ExactSum values;
-    values.Add(fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_));
-    expected_ = values.Value() > 0 ? ExactQuotient(total, values) : 0;
+    values.Add(values_);
+    expected_ = values_ > 0 ? ExactQuotient(total, values) : 0;
     scale_ = std::isfinite(total_) && total_ > 0 && !(total_ >= 0x1p-400 && total_ <= 0x1p400) ? std::ilogb(total_) : 0;
+    heldLess_.Clear();
+    for (const ValueRow& row : rows) heldLess_.Add(-row.observed);
+    heldLess_.Scale(-scale_);
     chi_ = 0;
     cumul_.Clear();
     detailKey_ = group;
@@ -455,14 +463,25 @@ void CNonParamChiSquare::CalcData(const ValueRow& row) {
     if (fDetail_) WriteDetail(row.value, row.observed);
 }
 
-// (o - E)^2 / E divided by 2^scale_.
+// k o - T exactly, divided by 2^scale_: k times the difference o - E of an
+// observed weight from the expected one, with no rounding of E in it.
+ExactSum CNonParamChiSquare::Excess(double observed) const {
+    ExactSum excess = heldLess_;
+    excess.AddProduct(values_, std::ldexp(observed, -scale_));
+    return excess;
+}
+
+// (o - E)^2 / E divided by 2^scale_: (k o - T)^2 / (k T).
 double CNonParamChiSquare::HeldTerm(double observed) const {
-    const double e = std::ldexp(expected_, -scale_);
-    // At an ordinary scale the difference the detail writes, which keeps
-    // the digits of a weight beyond its 15th.
-    const double d =
-        scale_ == 0 ? ReadValueLess(observed, expected_) : PreciseDifference(std::ldexp(observed, -scale_), e);
-    return d * d / e;
+    const double n = Excess(observed).Value();
+    return n * n / (values_ * std::ldexp(total_, -scale_));
+}
+
+// o - E: (k o - T) / k rounded once.
+double CNonParamChiSquare::Difference(double observed) const {
+    ExactSum k;
+    k.Add(values_);
+    return std::ldexp(ExactQuotient(Excess(observed), k), scale_);
 }
 
 void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) {
@@ -486,14 +505,14 @@ void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) 
     cumul_.Add(observed);
     detail_->Fields(std::string_view("Observed"))->Value(observed);
     detail_->Fields(std::string_view("Expected"))->Value(e);
-    const double d = ReadValueLess(observed, e);
+    const double d = Difference(observed);
     detail_->Fields(std::string_view("Difference"))->Value(d);
     // A total of 0 leaves the shares undefined: those cells stay Null.
     if (e > 0) SetIfFinite(detail_, "Chi-Square", std::ldexp(HeldTerm(observed), scale_));
     if (t != 0) {
         SetIfFinite(detail_, "Observed_Pcnt", observed / t);
         SetIfFinite(detail_, "Expected_Pcnt", e / t);
-        SetIfFinite(detail_, "Pcnt_Diff", (observed - e) / t);
+        SetIfFinite(detail_, "Pcnt_Diff", d / t);
     }
     detail_->Fields(std::string_view("Cumulative"))->Value(cumul_.Value());
     if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", cumul_.Value() / t);
