@@ -171,6 +171,39 @@ TEST_F(WrittenSumsTest, DifferencesKeepTheDigitsOfValuesBeyondTheir15th) {
     EXPECT_EQ(seen, 4);
 }
 
+TEST_F(WrittenSumsTest, CrossTabSumsAndExpectedCountsAreExactSumsRoundedOnce) {
+    // Cell 1: 8.0 x 1.6 + 5.6 x 1.3, exactly 20.0800000000000018... (the
+    // rounded products add to 20.08); cell 2: 0.7 x 2.6 + 5.7 x 0.7, 5.81;
+    // all four 25.8900000000000005... (the rounded cells 25.889999999999997).
+    AppendRows({{"xs", "r", 8.0, 1.0, 0.0, 1.6},
+                {"xs", "r", 5.6, 1.0, 0.0, 1.3},
+                {"xs", "r", 0.7, 2.0, 0.0, 2.6},
+                {"xs", "r", 5.7, 2.0, 0.0, 0.7}});
+    auto cells = [&](const char* kind, const std::string& label) {
+        RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}}, {{"XType", kind}});
+        const auto rows = ReadResultRows(db, "Out1", "G1 = 'xs' AND DataType = '" + label + "'");
+        EXPECT_EQ(rows.size(), 1u) << label;
+        return rows.empty() ? std::vector<double>{}
+                            : std::vector<double>{Num(rows[0], "1"), Num(rows[0], "2"), Num(rows[0], "RowSummary")};
+    };
+    EXPECT_EQ(cells("S", "Data: Sum"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
+    EXPECT_EQ(cells("S", "GROUP Total"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
+    // The exact sums over the exact weights: 20.08000...18 / 2.9 is
+    // 6.9241379310344820... (from the rounded sum 6.9241379310344815).
+    EXPECT_EQ(cells("A", "Data: Average"),
+              (std::vector<double>{6.924137931034482, 1.7606060606060605, 4.175806451612903}));
+
+    // Weights 8.5 and 7.9 on value 1, 7.9 and 8.1 on 2 and 3: 32.4 over 3
+    // is 10.8000000000000000..., where value 1's rounded 16.4 gives a total
+    // whose third is 10.799999999999999.
+    AppendRows({{"ce", "-", 1.0, 0.0, 0.0, 8.5},
+                {"ce", "-", 1.0, 0.0, 0.0, 7.9},
+                {"ce", "-", 2.0, 0.0, 0.0, 7.9},
+                {"ce", "-", 3.0, 0.0, 0.0, 8.1}});
+    const auto chi = RunOf("N", "Chi-Square", {{"X1", "C", 1}}, {});
+    EXPECT_EQ(Num(*Group(chi, "ce"), "Expected"), 10.8);
+}
+
 // A formed value (an estimate, an expected count, an interpolation) keeps
 // all its digits in a difference; two typed values subtract as the decimals
 // they are typed as, at any magnitude. Expected values are exact rational

@@ -56,7 +56,7 @@ private:
     std::string CreateDetail(const std::string& DetailTableName);
     std::string CreateOutput(const std::string& OutTableName);
     void ReadRecords();
-    void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
+    void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows, const ExactSum& total);
     void WriteData(const std::vector<vb::Variant>& group);
     void WriteDetail(const vb::Variant& value, double observed);
     ExactSum Excess(double observed) const;
@@ -397,31 +397,38 @@ void CNonParamChiSquare::ReadRecords() {
     const int observedColumn = fWeight_ ? nG_ + 2 : nG_ + 1;
     std::vector<vb::Variant> group(static_cast<size_t>(nG_) + 1), current(static_cast<size_t>(nG_) + 1);
     std::vector<ValueRow> rows;
+    // The group's total: the exact sum of its weights where they are
+    // counted in memory (each value's sum is rounded once on its own).
+    ExactSum total;
     int32_t n = 0;
     while (!AtEnd()) {
         for (int g = 1; g <= nG_; ++g) current[static_cast<size_t>(g)] = Cell(g - 1);
         if (z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), !rows.empty(), group, current)) {
-            FinishGroup(group, rows);
+            FinishGroup(group, rows, total);
             z_->Quarn_Msg(n, true, progress + std::to_string(n));
             rows.clear();
+            total.Clear();
             z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), false, group, current);
         }
         const vb::Variant observed = Cell(observedColumn);
         rows.push_back({Cell(nG_), observed.IsNull() ? 0.0 : observed.ToDouble()});
+        if (counts_)
+            total.Add(counts_->Exact(countRow_, observedColumn));
+        else
+            total.Add(rows.back().observed);
         ++n;
         z_->Quarn_Msg(n, false, progress + std::to_string(n));
         Next();
     }
     if (!rows.empty()) {
-        FinishGroup(group, rows);
+        FinishGroup(group, rows, total);
         z_->Quarn_Msg(n, true, progress + std::to_string(n));
     }
 }
 
-void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows) {
+void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows,
+                                     const ExactSum& total) {
     rows_ = static_cast<int32_t>(rows.size());
-    ExactSum total;
-    for (const ValueRow& row : rows) total.Add(row.observed);
     total_ = total.Value();
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
@@ -431,7 +438,10 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
     expected_ = values_ > 0 ? ExactQuotient(total, values) : 0;
     scale_ = std::isfinite(total_) && total_ > 0 && !(total_ >= 0x1p-400 && total_ <= 0x1p400) ? std::ilogb(total_) : 0;
     heldLess_.Clear();
-    for (const ValueRow& row : rows) heldLess_.Add(-row.observed);
+    const ExactSum parts = total.Expanded();
+    const double* part = nullptr;
+    for (int j = parts.Parts(part); j-- > 0;) heldLess_.Add(-part[j]);
+    if (!total.Finite()) heldLess_.Add(-total_);
     heldLess_.Scale(-scale_);
     chi_ = 0;
     cumul_.Clear();
