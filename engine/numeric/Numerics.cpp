@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "vb/Conversions.h"
@@ -159,17 +159,16 @@ double InterpolatedValue(double low, double high, double fraction) {
     // corrections added exactly, each product with its error.
     const double cl = DecimalCorrection(low), ch = DecimalCorrection(high);
     ExactSum sum;
-    bool exact = true;
     sum.Add(low);
     sum.Add(cl);
-    exact = sum.AddProduct(fraction, high) && exact;
-    exact = sum.AddProduct(-fraction, low) && exact;
-    exact = sum.AddProduct(fraction, ch) && exact;
-    exact = sum.AddProduct(-fraction, cl) && exact;
+    // Far below the normal range a product's error is no Double, and the
+    // product goes in rounded: within a hair of the exact value still.
+    sum.AddProduct(fraction, high);
+    sum.AddProduct(-fraction, low);
+    sum.AddProduct(fraction, ch);
+    sum.AddProduct(-fraction, cl);
     const double value = sum.Value();
-    // Far below the normal range a product's error is no Double: the
-    // plain formula there.
-    return exact && std::isfinite(value) ? value : low + fraction * (high - low);
+    return std::isfinite(value) ? value : low + fraction * (high - low);
 }
 
 double PreciseSum(std::initializer_list<double> terms) {
