@@ -35,6 +35,7 @@ const char* const kParameterQuery = "The selected query expects parameters and c
 struct ValueRow {
     vb::Variant value;
     double observed;
+    ExactSum exact;  // the observed weights' exact sum, where known; else observed
 };
 
 class CNonParamChiSquare {
@@ -56,9 +57,9 @@ private:
     std::string CreateDetail(const std::string& DetailTableName);
     std::string CreateOutput(const std::string& OutTableName);
     void ReadRecords();
-    void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows, const ExactSum& total);
+    void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
     void WriteData(const std::vector<vb::Variant>& group);
-    void WriteDetail(const vb::Variant& value, double observed);
+    void WriteDetail(const ValueRow& row);
     ExactSum Excess(double observed) const;
     double HeldTerm(double observed) const;
     double Difference(double observed) const;
@@ -397,38 +398,39 @@ void CNonParamChiSquare::ReadRecords() {
     const int observedColumn = fWeight_ ? nG_ + 2 : nG_ + 1;
     std::vector<vb::Variant> group(static_cast<size_t>(nG_) + 1), current(static_cast<size_t>(nG_) + 1);
     std::vector<ValueRow> rows;
-    // The group's total: the exact sum of its weights where they are
-    // counted in memory (each value's sum is rounded once on its own).
-    ExactSum total;
     int32_t n = 0;
     while (!AtEnd()) {
         for (int g = 1; g <= nG_; ++g) current[static_cast<size_t>(g)] = Cell(g - 1);
         if (z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), !rows.empty(), group, current)) {
-            FinishGroup(group, rows, total);
+            FinishGroup(group, rows);
             z_->Quarn_Msg(n, true, progress + std::to_string(n));
             rows.clear();
-            total.Clear();
             z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), false, group, current);
         }
         const vb::Variant observed = Cell(observedColumn);
-        rows.push_back({Cell(nG_), observed.IsNull() ? 0.0 : observed.ToDouble()});
-        if (counts_)
-            total.Add(counts_->Exact(countRow_, observedColumn));
+        const double o = observed.IsNull() ? 0.0 : observed.ToDouble();
+        // Counted in memory, each value keeps the exact sum of its weights,
+        // which its rounded observed weight leaves out.
+        ExactSum exact;
+        if (counts_ && !observed.IsNull())
+            exact = counts_->Exact(countRow_, observedColumn);
         else
-            total.Add(rows.back().observed);
+            exact.Add(o);
+        rows.push_back({Cell(nG_), o, std::move(exact)});
         ++n;
         z_->Quarn_Msg(n, false, progress + std::to_string(n));
         Next();
     }
     if (!rows.empty()) {
-        FinishGroup(group, rows, total);
+        FinishGroup(group, rows);
         z_->Quarn_Msg(n, true, progress + std::to_string(n));
     }
 }
 
-void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows,
-                                     const ExactSum& total) {
+void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows) {
     rows_ = static_cast<int32_t>(rows.size());
+    ExactSum total;
+    for (const ValueRow& row : rows) total.Add(row.exact);
     total_ = total.Value();
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
@@ -456,12 +458,12 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
             size_t match = s;
             while (match < valueList_.size() && !SameCompareValue(valueList_[match], row.value)) ++match;
             if (match < valueList_.size()) {
-                for (; s < match; ++s) CalcData({valueList_[s], 0});
+                for (; s < match; ++s) CalcData({valueList_[s], 0, {}});
                 s = match + 1;
             }
             CalcData(row);
         }
-        for (; s < valueList_.size(); ++s) CalcData({valueList_[s], 0});
+        for (; s < valueList_.size(); ++s) CalcData({valueList_[s], 0, {}});
     }
     WriteData(group);
 }
@@ -470,7 +472,7 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
 void CNonParamChiSquare::CalcData(const ValueRow& row) {
     ProcScope scope(ErrStack(), "CalcData");
     if (expected_ > 0) chi_ += HeldTerm(row.observed);
-    if (fDetail_) WriteDetail(row.value, row.observed);
+    if (fDetail_) WriteDetail(row);
 }
 
 // k o - T exactly, divided by 2^scale_: k times the difference o - E of an
@@ -494,8 +496,10 @@ double CNonParamChiSquare::Difference(double observed) const {
     return std::ldexp(ExactQuotient(Excess(observed), k), scale_);
 }
 
-void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) {
+void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
     ProcScope scope(ErrStack(), "WriteDetail");
+    const vb::Variant& value = row.value;
+    const double observed = row.observed;
     detail_->AddNew();
     if (nC_ == 1) {
         detailKey_.resize(static_cast<size_t>(nG_) + 2);
@@ -512,7 +516,7 @@ void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) 
     }
     const double e = expected_;
     const double t = total_;
-    cumul_.Add(observed);
+    cumul_.Add(row.exact);
     detail_->Fields(std::string_view("Observed"))->Value(observed);
     detail_->Fields(std::string_view("Expected"))->Value(e);
     const double d = Difference(observed);
