@@ -74,8 +74,10 @@ GroupAggregate::GroupAggregate(dao::RecordsetPtr rs, int keys, std::vector<Aggre
         noCase_.push_back(f->CollatingOrder() == dao::dbSortGeneral);
         computed_.push_back(f->SourceTable().empty());
     }
-    for (const Aggregate& a : aggregates_)
+    for (const Aggregate& a : aggregates_) {
         valueFields_.push_back(a.kind == Kind::kRows ? nullptr : rs_->Fields(a.field).get());
+        weightFields_.push_back(a.kind == Kind::kSumProduct ? rs_->Fields(a.weight).get() : nullptr);
+    }
 }
 
 bool GroupAggregate::ReadAll() {
@@ -87,7 +89,7 @@ bool GroupAggregate::ReadAll() {
     for (const Group& g : groups_) {
         for (size_t a = 0; a < aggregates_.size(); ++a) {
             const dao::SqlSum& s = g.sums[a];
-            if (aggregates_[a].kind != Kind::kSum || !s.approximate) continue;
+            if (aggregates_[a].kind == Kind::kRows || aggregates_[a].kind == Kind::kCount || !s.approximate) continue;
             if (s.overflow || !std::isfinite(s.Approximate())) return false;
         }
     }
@@ -192,6 +194,10 @@ bool GroupAggregate::AddValues(Group& group) {
             continue;
         }
         const StoredKind kind = valueFields_[a]->StoredValue(integer, real, bytes);
+        if (aggregates_[a].kind == Kind::kSumProduct) {
+            if (!AddProduct(s, kind, integer, real, a)) return false;
+            continue;
+        }
         if (kind == StoredKind::kNull) continue;
         ++s.count;
         if (aggregates_[a].kind == Kind::kCount) continue;
@@ -204,6 +210,31 @@ bool GroupAggregate::AddValues(Group& group) {
             return false;
         }
     }
+    return true;
+}
+
+// value * weight into s, as the query multiplies and adds (an integer
+// product while both are integers), each product exact; false for text,
+// bytes or an integer product beyond 64 bits.
+bool GroupAggregate::AddProduct(dao::SqlSum& s, StoredKind kind, int64_t integer, double real, size_t a) {
+    int64_t wInteger = 0;
+    double wReal = 0;
+    std::string_view bytes;
+    const StoredKind wKind = weightFields_[a]->StoredValue(wInteger, wReal, bytes);
+    if (kind == StoredKind::kNull || wKind == StoredKind::kNull) return true;
+    const auto number = [](StoredKind k) { return k == StoredKind::kInteger || k == StoredKind::kReal; };
+    if (!number(kind) || !number(wKind)) return false;
+    ++s.count;
+    if (kind == StoredKind::kInteger && wKind == StoredKind::kInteger) {
+        int64_t product = 0;
+        if (__builtin_mul_overflow(integer, wInteger, &product)) return false;
+        s.AddInteger(product);
+        return true;
+    }
+    const double x = kind == StoredKind::kInteger ? static_cast<double>(integer) : real;
+    const double w = wKind == StoredKind::kInteger ? static_cast<double>(wInteger) : wReal;
+    s.AddReal(0.0);
+    s.exact.AddProduct(x, w);
     return true;
 }
 
@@ -240,9 +271,23 @@ vb::Variant GroupAggregate::Value(size_t row, int column) const {
     if (column < keys_) return g.labels[static_cast<size_t>(column)];
     const size_t a = static_cast<size_t>(column - keys_);
     const dao::SqlSum& s = g.sums[a];
-    if (aggregates_[a].kind != Kind::kSum) return vb::Variant(s.count);
+    if (aggregates_[a].kind == Kind::kRows || aggregates_[a].kind == Kind::kCount) return vb::Variant(s.count);
     if (s.count == 0) return vb::Variant::Null();
     return s.approximate ? vb::Variant(s.Approximate()) : vb::Variant(s.whole);
+}
+
+vb::ExactSum GroupAggregate::Exact(size_t row, int column) const {
+    const Group& g = groups_[order_[row]];
+    const size_t a = static_cast<size_t>(column - keys_);
+    const dao::SqlSum& s = g.sums[a];
+    if (s.approximate) return s.exact;
+    vb::ExactSum e;
+    const int64_t whole = aggregates_[a].kind == Kind::kRows || aggregates_[a].kind == Kind::kCount ? s.count : s.whole;
+    // In two parts that a Double each holds exactly.
+    const int64_t small = whole % 16384;
+    e.Add(static_cast<double>(whole - small));
+    e.Add(static_cast<double>(small));
+    return e;
 }
 
 std::vector<vb::Variant> GroupAggregate::Values(int k) const {

@@ -35,10 +35,14 @@ public:
         kRows,   // Count(*): the group's records
         kCount,  // Count(column): its values that are not Null
         kSum,    // Sum(column)
+        // Sum(column * weight), each product exact: the sum of w x itself,
+        // rounded once, where the query rounds every product first
+        kSumProduct,
     };
     struct Aggregate {
         Kind kind;
-        int field;  // the record-set field it reads; unused for kRows
+        int field;        // the record-set field it reads; unused for kRows
+        int weight = -1;  // kSumProduct: the field it multiplies by
     };
 
     // Groups by fields 0 .. keys - 1 of rs.
@@ -53,6 +57,8 @@ public:
     size_t Rows() const { return order_.size(); }
     int Columns() const { return keys_ + static_cast<int>(aggregates_.size()); }
     vb::Variant Value(size_t row, int column) const;
+    // The same sum (or count) held exactly, for sums of several groups.
+    vb::ExactSum Exact(size_t row, int column) const;
 
     // The distinct values of key k in ascending order, each as the first
     // record holding it has it (what SELECT DISTINCT gives over the same read).
@@ -78,12 +84,13 @@ private:
     bool ReadKey();
     void AddGroup(int64_t record);
     bool AddValues(Group& group);
+    bool AddProduct(dao::SqlSum& s, dao::Field::Stored kind, int64_t integer, double real, size_t a);
 
     dao::RecordsetPtr rs_;
     int keys_;
     std::vector<Aggregate> aggregates_;
     size_t mostGroups_;
-    std::vector<dao::Field*> keyFields_, valueFields_;
+    std::vector<dao::Field*> keyFields_, valueFields_, weightFields_;
     std::vector<bool> noCase_;    // per key: text compares without regard to ASCII case
     std::vector<bool> computed_;  // per key: no table column (collation unknown)
     std::vector<Group> groups_;   // in the order they were first met

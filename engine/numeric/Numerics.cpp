@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -54,14 +56,119 @@ bool IsWritten(double x) {
 
 }  // namespace
 
-double ValueDifference(double a, double b) {
-    if (IsWritten(a) && IsWritten(b)) return PreciseDifference(a, b);
-    return a - b;
+namespace {
+
+// A decimal held exactly: digits * 10^exponent, the digits without leading
+// zeros (empty for 0).
+struct ExactDecimal {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+// The decimal printf writes for x with `significant` digits: for 15 the
+// value as typed, for 767 (the longest a Double's expansion needs) x itself.
+ExactDecimal DecimalOf(double x, int significant) {
+    std::string text(static_cast<size_t>(significant) + 16, '\0');
+    const int n = std::snprintf(text.data(), text.size(), "%.*e", significant - 1, x);
+    text.resize(static_cast<size_t>(n));
+    ExactDecimal d;
+    size_t i = 0;
+    if (text[i] == '-') d.negative = true, ++i;
+    const size_t e = text.find('e');
+    for (; i < e; ++i)
+        if (text[i] != '.') d.digits += text[i];
+    d.exponent = std::stoi(text.substr(e + 1)) - static_cast<int>(d.digits.size()) + 1;
+    while (!d.digits.empty() && d.digits.back() == '0') d.digits.pop_back(), ++d.exponent;
+    const size_t lead = d.digits.find_first_not_of('0');
+    d.digits.erase(0, lead == std::string::npos ? d.digits.size() : lead);
+    return d;
 }
 
-double ReadValueLess(double value, double formed) {
-    if (IsWritten(value)) return PreciseDifference(value, formed);
-    return value - formed;
+// Compares two digit strings of the same length.
+int CompareDigits(const std::string& a, const std::string& b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+// a - b, exactly.
+ExactDecimal Subtract(ExactDecimal a, ExactDecimal b) {
+    b.negative = !b.negative;
+    if (a.digits.empty()) return b;
+    if (b.digits.empty()) return a;
+    // Both at the finer exponent, then padded to one length.
+    const int e = std::min(a.exponent, b.exponent);
+    a.digits.append(static_cast<size_t>(a.exponent - e), '0');
+    b.digits.append(static_cast<size_t>(b.exponent - e), '0');
+    const size_t width = std::max(a.digits.size(), b.digits.size()) + 1;
+    a.digits.insert(0, width - a.digits.size(), '0');
+    b.digits.insert(0, width - b.digits.size(), '0');
+    ExactDecimal r;
+    r.exponent = e;
+    r.digits.assign(width, '0');
+    if (a.negative == b.negative) {
+        r.negative = a.negative;
+        int carry = 0;
+        for (size_t i = width; i-- > 0;) {
+            const int s = (a.digits[i] - '0') + (b.digits[i] - '0') + carry;
+            r.digits[i] = static_cast<char>('0' + s % 10);
+            carry = s / 10;
+        }
+    } else {
+        if (CompareDigits(a.digits, b.digits) < 0) std::swap(a, b);
+        r.negative = a.negative;
+        int borrow = 0;
+        for (size_t i = width; i-- > 0;) {
+            int s = (a.digits[i] - '0') - (b.digits[i] - '0') - borrow;
+            borrow = s < 0;
+            if (borrow) s += 10;
+            r.digits[i] = static_cast<char>('0' + s);
+        }
+    }
+    const size_t lead = r.digits.find_first_not_of('0');
+    r.digits.erase(0, lead == std::string::npos ? r.digits.size() : lead);
+    return r;
+}
+
+// The nearest Double (ties to even), as the library reads a decimal text.
+double Rounded(const ExactDecimal& d) {
+    if (d.digits.empty()) return 0;
+    const std::string text = (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The Double nearest the decimal x is typed as, less x: what turns a typed
+// value into its decimal (0 for a value that is no typed one).
+double DecimalCorrection(double x) {
+    const double ax = std::fabs(x);
+    if (ax == 0 || !std::isfinite(x)) return 0;
+    if (ax >= 1e-8 && ax < 1e15) return SplitDecimal(x).correction;
+    if (!IsWritten(x)) return 0;
+    return Rounded(Subtract(DecimalOf(x, 15), DecimalOf(x, 767)));
+}
+
+}  // namespace
+
+double ValueDifference(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b) || !IsWritten(a) || !IsWritten(b)) return a - b;
+    double d = 0;
+    if (DecimalDigits15Difference(a, b, d)) return d;
+    return Rounded(Subtract(DecimalOf(a, 15), DecimalOf(b, 15)));
+}
+
+double InterpolatedValue(double low, double high, double fraction) {
+    if (!std::isfinite(low) || !std::isfinite(high)) return low + fraction * (high - low);
+    // low + f (high - low) with each value its decimal: the values and their
+    // corrections added exactly, each product with its error.
+    const double cl = DecimalCorrection(low), ch = DecimalCorrection(high);
+    ExactSum sum;
+    sum.Add(low);
+    sum.Add(cl);
+    // Far below the normal range a product's error is no Double, and the
+    // product goes in rounded: within a hair of the exact value still.
+    sum.AddProduct(fraction, high);
+    sum.AddProduct(-fraction, low);
+    sum.AddProduct(fraction, ch);
+    sum.AddProduct(-fraction, cl);
+    const double value = sum.Value();
+    return std::isfinite(value) ? value : low + fraction * (high - low);
 }
 
 double PreciseSum(std::initializer_list<double> terms) {

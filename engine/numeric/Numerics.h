@@ -37,18 +37,21 @@ double PreciseDifference(double a, double b);
 double DecimalTypeDifference(double a, double b);
 
 // The difference of two values as read (the ends of a range, two values to
-// interpolate between): where each is the nearest Double of the decimal of
-// at most 15 significant digits it is written as, the difference of those
-// decimals (PreciseDifference: 1.1 - 1 is 0.1); otherwise a value holds a
-// digit beyond its 15th, and its exact difference rounded once keeps it
-// (1e15 + 0.625 less 1e15 is 0.625, where 15 digits would give 0).
+// compare): where each is the nearest Double of the decimal of at most 15
+// significant digits it is written as, the exact difference of those
+// decimals rounded once (1.1 - 1 is 0.1, 3.3e-20 - 1.1e-20 is 2.2e-20), at
+// any magnitude; otherwise a value holds a digit beyond its 15th, and the
+// binary difference, rounded once, keeps it (1e15 + 0.625 less 1e15 is
+// 0.625). A value formed from the data (an estimate, an expected count, a
+// mean) is never cut to 15 digits: its difference from another is the
+// plain binary one.
 double ValueDifference(double a, double b);
-// A value as read less one formed from the data (an estimate, an expected
-// count): PreciseDifference where the value is the nearest Double of its
-// 15-digit decimal, so that binary noise in the formed one does not show;
-// otherwise the exact difference rounded once, which keeps the value's
-// digits beyond its 15th.
-double ReadValueLess(double value, double formed);
+
+// low + fraction (high - low) for two values as read and a fraction formed
+// from positions: the values taken as the decimals they are typed as (see
+// ValueDifference), the whole rounded once, so that 10 + 0.2 (20 - 10) is 12
+// and halfway between -1.1 and 0.123456789012345 is -0.4882716054938275.
+double InterpolatedValue(double low, double high, double fraction);
 
 // The sum of the terms formed in the decimal type (each kept to 15 significant
 // digits, added exactly) when FitsDecimal(terms), else in Double.

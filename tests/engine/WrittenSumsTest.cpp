@@ -171,5 +171,119 @@ TEST_F(WrittenSumsTest, DifferencesKeepTheDigitsOfValuesBeyondTheir15th) {
     EXPECT_EQ(seen, 4);
 }
 
+TEST_F(WrittenSumsTest, CrossTabSumsAndExpectedCountsAreExactSumsRoundedOnce) {
+    // Cell 1: 8.0 x 1.6 + 5.6 x 1.3, exactly 20.0800000000000018... (the
+    // rounded products add to 20.08); cell 2: 0.7 x 2.6 + 5.7 x 0.7, 5.81;
+    // all four 25.8900000000000005... (the rounded cells 25.889999999999997).
+    AppendRows({{"xs", "r", 8.0, 1.0, 0.0, 1.6},
+                {"xs", "r", 5.6, 1.0, 0.0, 1.3},
+                {"xs", "r", 0.7, 2.0, 0.0, 2.6},
+                {"xs", "r", 5.7, 2.0, 0.0, 0.7}});
+    auto cells = [&](const char* kind, const std::string& label) {
+        RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}}, {{"XType", kind}});
+        const auto rows = ReadResultRows(db, "Out1", "G1 = 'xs' AND DataType = '" + label + "'");
+        EXPECT_EQ(rows.size(), 1u) << label;
+        return rows.empty() ? std::vector<double>{}
+                            : std::vector<double>{Num(rows[0], "1"), Num(rows[0], "2"), Num(rows[0], "RowSummary")};
+    };
+    EXPECT_EQ(cells("S", "Data: Sum"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
+    EXPECT_EQ(cells("S", "GROUP Total"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
+    // The exact sums over the exact weights: 20.08000...18 / 2.9 is
+    // 6.9241379310344820... (from the rounded sum 6.9241379310344815).
+    EXPECT_EQ(cells("A", "Data: Average"),
+              (std::vector<double>{6.924137931034482, 1.7606060606060605, 4.175806451612903}));
+
+    // Weights 8.5 and 7.9 on value 1, 7.9 and 8.1 on 2 and 3: 32.4 over 3
+    // is 10.8000000000000000..., where value 1's rounded 16.4 gives a total
+    // whose third is 10.799999999999999.
+    AppendRows({{"ce", "-", 1.0, 0.0, 0.0, 8.5},
+                {"ce", "-", 1.0, 0.0, 0.0, 7.9},
+                {"ce", "-", 2.0, 0.0, 0.0, 7.9},
+                {"ce", "-", 3.0, 0.0, 0.0, 8.1}});
+    const auto chi = RunOf("N", "Chi-Square", {{"X1", "C", 1}}, {});
+    EXPECT_EQ(Num(*Group(chi, "ce"), "Expected"), 10.8);
+}
+
+// A formed value (an estimate, an expected count, an interpolation) keeps
+// all its digits in a difference; two typed values subtract as the decimals
+// they are typed as, at any magnitude. Expected values are exact rational
+// results (Python's fractions.Fraction) rounded once.
+TEST_F(WrittenSumsTest, DifferencesOfFormedValuesKeepTheirDigits) {
+    // Y near a million at X = 0..6: each residual is Y less the written
+    // estimate (a 15-digit estimate gave -0.03571429 where -0.0357142857142857).
+    const double ys[] = {1000000, 1000001, 1000003, 1000002, 1000005, 1000004, 1000007};
+    const double exact[] = {-0.03571428571428571,
+                            -0.07142857142857142,
+                            0.8928571428571429,
+                            -1.1428571428571428,
+                            0.8214285714285714,
+                            -1.2142857142857142,
+                            0.75};
+    for (int x = 0; x < 7; ++x) AppendRows({{"ry", "-", double(x), double(x), ys[x], 1.0}});
+    RunOf("P", "Regression", {{"X1", "X", 1}, {"Y", "Y", 1}},
+          {{"RegressType", "S"}, {"RPoly", Variant(int16_t{2})}, {"RYInt", true}, {"RANova", false}});
+    int seen = 0;
+    for (const ResultRow& r : ReadResultRows(db, "Out2")) {
+        if (r.at("G1").ToString() != "ry") continue;
+        const int x = static_cast<int>(Num(r, "X_Value"));
+        const double residual = Num(r, "Residual");
+        EXPECT_EQ(residual, Num(r, "Y:Y") - Num(r, "Estimated_Y")) << x;
+        EXPECT_NEAR(residual, exact[x], 2e-10) << x;  // the estimate's own rounding
+        ++seen;
+    }
+    EXPECT_EQ(seen, 7);
+
+    // Counts 1000005, 1000000, 999996 expect 3000001 / 3: differences
+    // 14/3, -1/3, -13/3, terms d^2 / E; and weights 0.2, 0.3, 1.2 (E
+    // 0.5666666666666667; 15 digits of it gave -0.366666666666667).
+    const double counts[] = {1000005, 1000000, 999996}, weights[] = {0.2, 0.3, 1.2};
+    for (int i = 0; i < 3; ++i) {
+        AppendRows({{"cm", "-", i + 1.0, 0.0, 0.0, counts[i]}, {"cw", "-", i + 1.0, 0.0, 0.0, weights[i]}});
+    }
+    auto chi = RunOf("N", "Chi-Square", {{"X1", "C", 1}}, {{"ChiDetail", true}}, "Out2");
+    std::vector<double> differences, terms;
+    for (const ResultRow& r : chi) {
+        if (r.at("G1").ToString() == "cm") terms.push_back(Num(r, "Chi-Square"));
+        if (r.at("G1").ToString()[0] == 'c' && r.at("G1").ToString().size() == 2 && r.at("G1").ToString() != "cb")
+            differences.push_back(Num(r, "Difference"));
+    }
+    EXPECT_EQ(differences, (std::vector<double>{4.666666666666667, -0.3333333333333333, -4.333333333333333,
+                                                -0.36666666666666664, -0.26666666666666666, 0.6333333333333333}));
+    EXPECT_EQ(terms, (std::vector<double>{2.1777770518520937e-05, 1.1111107407408642e-07, 1.8777771518520606e-05}));
+    const auto totals = ReadResultRows(db, "Out1");
+    EXPECT_NEAR(Num(*Group(totals, "cm"), "Chi-Square"), 4.066665311111563e-05, 2e-20);
+
+    // A 2 x 3 cross-tabulation of counts near a million.
+    const double table[2][3] = {{1000005, 1000000, 999996}, {999998, 1000003, 1000001}};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 3; ++j) AppendRows({{"xc", i ? "r2" : "r1", 1.0, j + 1.0, 0.0, table[i][j]}});
+    RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}},
+          {{"XType", "C"}, {"xExpect", true}, {"xChi", true}});
+    const auto crosstab = ReadResultRows(db, "Out2");
+    EXPECT_NEAR(Num(*Group(crosstab, "xc"), "Chi-Square"), 4.133330866676115e-05, 2e-20);
+
+    // Quartiles between -1.1 and 0.123456789012345: -1.1 + f (1.223456789012345)
+    // for f = 1/4, 1/2, 3/4. Ranges of typed values far from 1: 3.3 - 1.1
+    // at 1e-300, 1e-20, 1e-15, 1e30 and 1e300 is 2.2 there.
+    AppendRows({{"pq", "-", -1.1, 0.0, 0.0, 1.0}, {"pq", "-", 0.123456789012345, 0.0, 0.0, 1.0}});
+    const char* scales[] = {"e-300", "e-20", "e-15", "e30", "e300"};
+    for (const char* e : scales) {
+        const std::string g = std::string("t") + e;
+        AppendRows({{g, "-", std::stod(std::string("3.3") + e), 0.0, 0.0, 1.0},
+                    {g, "-", std::stod(std::string("1.1") + e), 0.0, 0.0, 1.0}});
+    }
+    // Unweighted: weighted percentiles take values, not points between them.
+    ASSERT_TRUE(Run(AddScenario(
+        db, StoredScenario::Of("P", "Describe", {{"G1", "G", 1}, {"X1", "X", 1}},
+                               {{"Range", true}, {"Percentile", true}, {"PercentileRadio", "Quartiles"}}))));
+    const auto describe = ReadResultRows(db, "Out1");
+    const ResultRow& pq = *Group(describe, "pq");
+    EXPECT_EQ(Num(pq, "25_Percentile"), -0.7941358027469138);
+    EXPECT_EQ(Num(pq, "50_Percentile"), -0.4882716054938275);
+    EXPECT_EQ(Num(pq, "75_Percentile"), -0.18240740824074125);
+    for (const char* e : scales)
+        EXPECT_EQ(Num(*Group(describe, std::string("t") + e), "Range"), std::stod(std::string("2.2") + e)) << e;
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -453,7 +453,7 @@ void CDescribe::WriteMeanTests(int16_t k, const FieldStatistics& s, const Column
     const double n = s.n;
     auto bands = [&](const std::string& prefix, const std::string& letter, double band) {
         set(prefix + letter + "_Band", band);
-        set(prefix + "Lower", PreciseDifference(s.mean, band));
+        set(prefix + "Lower", s.mean - band);
         set(prefix + "Upper", band + s.mean);
     };
     const std::string level = std::to_string(ciUser_) + "%_";

@@ -103,6 +103,12 @@ constexpr const char* kAllRecords = "Calc All Records";
 
 bool In(char kind, const char* letters) { return std::strchr(letters, kind) != nullptr; }
 
+ExactSum Single(double x) {
+    ExactSum s;
+    s.Add(x);
+    return s;
+}
+
 class CXTab {
 public:
     std::string DataOk_Str(const std::string& strField, bool fWeight, const std::string& strTrue,
@@ -131,6 +137,7 @@ private:
         std::string function;  // Count, Sum, First or Last
         std::string argument;  // "*" for every record
         std::string alias;
+        std::string weight = {};  // Sum(argument * weight) where not empty
     };
     std::vector<QueryAggregate> QueryAggregates(const std::string& strUserTable) const;
     std::string GroupKeys(const std::string& strUserTable = {}) const;
@@ -323,7 +330,7 @@ std::vector<CXTab::QueryAggregate> CXTab::QueryAggregates(const std::string& str
         if (isPseudo) {
             list.push_back(weighted_ ? QueryAggregate{"Sum", Wf, alias} : QueryAggregate{aggregate, "*", alias});
         } else if (weighted_ && In(kind_, "CSA")) {
-            list.push_back({"Sum", DataOkNull_Str(T(j), false, value, "0") + " * " + Wf, alias});
+            list.push_back({"Sum", DataOkNull_Str(T(j), false, value, "0"), alias, Wf});
         } else if (weighted_ && In(kind_, "1L")) {
             // A record of weight 0 is left out, as by every other kind: it is
             // neither the first nor the last value.
@@ -338,8 +345,7 @@ std::vector<CXTab::QueryAggregate> CXTab::QueryAggregates(const std::string& str
             const bool isPseudo = pseudo_ && j == 1;
             const std::string alias = "[Zelk_Count_" + std::to_string(j) + "]";
             if (weighted_) {
-                list.push_back(
-                    {"Sum", (isPseudo ? std::string("1") : DataOkNull_Str(T(j), false, "1", "0")) + " * " + Wf, alias});
+                list.push_back({"Sum", isPseudo ? std::string("1") : DataOkNull_Str(T(j), false, "1", "0"), alias, Wf});
             } else {
                 list.push_back(
                     {"Count", isPseudo ? std::string("*") : DataOkNull_Str(T(j), false, T(j), "Null"), alias});
@@ -366,7 +372,7 @@ std::string CXTab::InitXtabDataTable(const std::string& strUserTable) {
     const std::string keys = GroupKeys();
     std::string sql = "SELECT DISTINCT " + keys;
     for (const QueryAggregate& a : QueryAggregates(strUserTable))
-        sql += ", " + a.function + "(" + a.argument + ") AS " + a.alias;
+        sql += ", " + a.function + "(" + a.argument + (a.weight.empty() ? "" : " * " + a.weight) + ") AS " + a.alias;
     sql += " FROM " + BracketName(strUserTable) + " GROUP BY " + GroupKeys(strUserTable) + ";";
     std::string result = z_->OpenDataRecordset(sql);
     if (!result.empty()) return result;
@@ -385,11 +391,19 @@ bool CXTab::TallyInMemory(const std::string& strUserTable) {
     tallyRow_ = 0;
     std::vector<GroupAggregate::Aggregate> aggregates;
     std::string sql = "SELECT " + GroupKeys();
-    for (const QueryAggregate& a : QueryAggregates(strUserTable)) {
+    // The weights of products follow the aggregates' columns, so that those
+    // keep their places.
+    const std::vector<QueryAggregate> list = QueryAggregates(strUserTable);
+    std::string weights;
+    int weightField = nG_ + 1 + static_cast<int>(list.size());
+    for (const QueryAggregate& a : list) {
         const int field = nG_ + 1 + static_cast<int>(aggregates.size());
         if (a.function == "Count") {
             aggregates.push_back(
                 {a.argument == "*" ? GroupAggregate::Kind::kRows : GroupAggregate::Kind::kCount, field});
+        } else if (a.function == "Sum" && !a.weight.empty()) {
+            aggregates.push_back({GroupAggregate::Kind::kSumProduct, field, weightField++});
+            weights += ", " + a.weight;
         } else if (a.function == "Sum") {
             aggregates.push_back({GroupAggregate::Kind::kSum, field});
         } else {
@@ -397,6 +411,7 @@ bool CXTab::TallyInMemory(const std::string& strUserTable) {
         }
         sql += ", " + (a.argument == "*" ? std::string("1") : a.argument) + " AS " + a.alias;
     }
+    sql += weights;
     // A read that fails is left to the query, whose error the run reports.
     if (!z_->OpenDataRecordset(sql + " FROM " + BracketName(strUserTable) + ";").empty()) return false;
     auto tally = std::make_unique<GroupAggregate>(z_->DataRecordset(), nG_ + 1, std::move(aggregates));
@@ -654,8 +669,11 @@ void CXTab::CalcData(BlockRow& row) {
         }
         cell.Records += 1;
         if (kind_ == 'C') {
-            cell.N.Add(x);
-            cell.SumX.Add(x);
+            // Counted in memory, the cell's exact sum of weights: sums of
+            // cells are then exact too.
+            const ExactSum n = tally_ ? tally_->Exact(tallyRow_, nG_ + j) : Single(x);
+            cell.N.Add(n);
+            cell.SumX.Add(n);
         } else if (In(kind_, "MXR")) {
             // The bounds alone: no sum of these kinds is written.
             cell.N.Add(w);
@@ -665,9 +683,14 @@ void CXTab::CalcData(BlockRow& row) {
         } else {
             // The query's value is the key's (weighted) sum, its count column
             // the (weighted) number of valid values.
-            const vb::Variant count = Cell(nG_ + nX_ + j);
-            cell.N.Add(count.IsNull() ? 0.0 : count.ToDouble());
-            cell.SumX.Add(x);
+            if (tally_) {
+                cell.N.Add(tally_->Exact(tallyRow_, nG_ + nX_ + j));
+                cell.SumX.Add(tally_->Exact(tallyRow_, nG_ + j));
+            } else {
+                const vb::Variant count = Cell(nG_ + nX_ + j);
+                cell.N.Add(count.IsNull() ? 0.0 : count.ToDouble());
+                cell.SumX.Add(x);
+            }
         }
     }
 }
@@ -904,9 +927,14 @@ void CXTab::CalcChiSq(double g, double s, const std::vector<char>& rowFlags, con
         const double E = std::ldexp(colValues[ii], -e) * ss / gs;
         const double observed = rowFlags[ii] ? std::ldexp(rowValues[ii], -e) : 0;
         if (E != 0) {
-            // At an ordinary scale a weight beyond 15 digits keeps them.
-            const double d = e == 0 ? ReadValueLess(observed, E) : PreciseDifference(observed, E);
-            chi_.chi += d * d / E;
+            // (o - E)^2 / E as (o g - c s)^2 / (g c s), o g - c s exact: the
+            // difference of near-equal o and E keeps every digit.
+            const double cs = std::ldexp(colValues[ii], -e) * ss;
+            ExactSum excess;
+            excess.AddProduct(observed, gs);
+            excess.AddProduct(-std::ldexp(colValues[ii], -e), ss);
+            const double n = excess.Value();
+            chi_.chi += (n / gs) * (n / cs);
         } else if (observed != 0) {
             chi_.valid = false;
         }

@@ -76,14 +76,10 @@ void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, in
             const double xi = sorted[i].x;
             if (frac == 0 || sorted[i + 1].x == xi) {
                 out[static_cast<size_t>(k)] = xi;
-            } else if (const double next = sorted[i + 1].x; WrittenDouble(xi) == xi && WrittenDouble(next) == next) {
-                // x(i) + f (x(i+1) - x(i)), the difference and the sum taken
-                // in decimal so that 10 + 0.2 (20 - 10) is exactly 12.
-                const double step = frac * PreciseDifference(next, xi);
-                out[static_cast<size_t>(k)] = PreciseSum({xi, step});
             } else {
-                // A value with digits beyond its 15th keeps them in binary.
-                out[static_cast<size_t>(k)] = xi + frac * (next - xi);
+                // x(i) + f (x(i+1) - x(i)) of the values as typed, rounded
+                // once: 10 + 0.2 (20 - 10) is exactly 12.
+                out[static_cast<size_t>(k)] = InterpolatedValue(xi, sorted[i + 1].x, frac);
             }
         }
     }

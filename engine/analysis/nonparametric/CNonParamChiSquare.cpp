@@ -35,6 +35,7 @@ const char* const kParameterQuery = "The selected query expects parameters and c
 struct ValueRow {
     vb::Variant value;
     double observed;
+    ExactSum exact;  // the observed weights' exact sum, where known; else observed
 };
 
 class CNonParamChiSquare {
@@ -58,8 +59,10 @@ private:
     void ReadRecords();
     void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
     void WriteData(const std::vector<vb::Variant>& group);
-    void WriteDetail(const vb::Variant& value, double observed);
+    void WriteDetail(const ValueRow& row);
+    ExactSum Excess(double observed) const;
     double HeldTerm(double observed) const;
+    double Difference(double observed) const;
     std::string GetWhereClause(const std::string& strName, int32_t lngType) const;
     std::string Filter() const;
     int32_t SourceFieldType(const std::string& strField) const;
@@ -92,6 +95,8 @@ private:
     // Per group.
     double total_ = 0;     // T
     double expected_ = 0;  // E
+    ExactSum heldLess_;    // -T divided by 2^scale_
+    double values_ = 0;    // k, the values T is shared among: E = T / k
     double chi_ = 0;       // X
     ExactSum cumul_;       // K
     int32_t rows_ = 0;     // r
@@ -403,7 +408,15 @@ void CNonParamChiSquare::ReadRecords() {
             z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), false, group, current);
         }
         const vb::Variant observed = Cell(observedColumn);
-        rows.push_back({Cell(nG_), observed.IsNull() ? 0.0 : observed.ToDouble()});
+        const double o = observed.IsNull() ? 0.0 : observed.ToDouble();
+        // Counted in memory, each value keeps the exact sum of its weights,
+        // which its rounded observed weight leaves out.
+        ExactSum exact;
+        if (counts_ && !observed.IsNull())
+            exact = counts_->Exact(countRow_, observedColumn);
+        else
+            exact.Add(o);
+        rows.push_back({Cell(nG_), o, std::move(exact)});
         ++n;
         z_->Quarn_Msg(n, false, progress + std::to_string(n));
         Next();
@@ -417,14 +430,21 @@ void CNonParamChiSquare::ReadRecords() {
 void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows) {
     rows_ = static_cast<int32_t>(rows.size());
     ExactSum total;
-    for (const ValueRow& row : rows) total.Add(row.observed);
+    for (const ValueRow& row : rows) total.Add(row.exact);
     total_ = total.Value();
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
+    values_ = fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_);
     ExactSum values;
-    values.Add(fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_));
-    expected_ = values.Value() > 0 ? ExactQuotient(total, values) : 0;
+    values.Add(values_);
+    expected_ = values_ > 0 ? ExactQuotient(total, values) : 0;
     scale_ = std::isfinite(total_) && total_ > 0 && !(total_ >= 0x1p-400 && total_ <= 0x1p400) ? std::ilogb(total_) : 0;
+    heldLess_.Clear();
+    const ExactSum parts = total.Expanded();
+    const double* part = nullptr;
+    for (int j = parts.Parts(part); j-- > 0;) heldLess_.Add(-part[j]);
+    if (!total.Finite()) heldLess_.Add(-total_);
+    heldLess_.Scale(-scale_);
     chi_ = 0;
     cumul_.Clear();
     detailKey_ = group;
@@ -438,12 +458,12 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
             size_t match = s;
             while (match < valueList_.size() && !SameCompareValue(valueList_[match], row.value)) ++match;
             if (match < valueList_.size()) {
-                for (; s < match; ++s) CalcData({valueList_[s], 0});
+                for (; s < match; ++s) CalcData({valueList_[s], 0, {}});
                 s = match + 1;
             }
             CalcData(row);
         }
-        for (; s < valueList_.size(); ++s) CalcData({valueList_[s], 0});
+        for (; s < valueList_.size(); ++s) CalcData({valueList_[s], 0, {}});
     }
     WriteData(group);
 }
@@ -452,21 +472,34 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
 void CNonParamChiSquare::CalcData(const ValueRow& row) {
     ProcScope scope(ErrStack(), "CalcData");
     if (expected_ > 0) chi_ += HeldTerm(row.observed);
-    if (fDetail_) WriteDetail(row.value, row.observed);
+    if (fDetail_) WriteDetail(row);
 }
 
-// (o - E)^2 / E divided by 2^scale_.
+// k o - T exactly, divided by 2^scale_: k times the difference o - E of an
+// observed weight from the expected one, with no rounding of E in it.
+ExactSum CNonParamChiSquare::Excess(double observed) const {
+    ExactSum excess = heldLess_;
+    excess.AddProduct(values_, std::ldexp(observed, -scale_));
+    return excess;
+}
+
+// (o - E)^2 / E divided by 2^scale_: (k o - T)^2 / (k T).
 double CNonParamChiSquare::HeldTerm(double observed) const {
-    const double e = std::ldexp(expected_, -scale_);
-    // At an ordinary scale the difference the detail writes, which keeps
-    // the digits of a weight beyond its 15th.
-    const double d =
-        scale_ == 0 ? ReadValueLess(observed, expected_) : PreciseDifference(std::ldexp(observed, -scale_), e);
-    return d * d / e;
+    const double n = Excess(observed).Value();
+    return n * n / (values_ * std::ldexp(total_, -scale_));
 }
 
-void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) {
+// o - E: (k o - T) / k rounded once.
+double CNonParamChiSquare::Difference(double observed) const {
+    ExactSum k;
+    k.Add(values_);
+    return std::ldexp(ExactQuotient(Excess(observed), k), scale_);
+}
+
+void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
     ProcScope scope(ErrStack(), "WriteDetail");
+    const vb::Variant& value = row.value;
+    const double observed = row.observed;
     detail_->AddNew();
     if (nC_ == 1) {
         detailKey_.resize(static_cast<size_t>(nG_) + 2);
@@ -483,17 +516,17 @@ void CNonParamChiSquare::WriteDetail(const vb::Variant& value, double observed) 
     }
     const double e = expected_;
     const double t = total_;
-    cumul_.Add(observed);
+    cumul_.Add(row.exact);
     detail_->Fields(std::string_view("Observed"))->Value(observed);
     detail_->Fields(std::string_view("Expected"))->Value(e);
-    const double d = ReadValueLess(observed, e);
+    const double d = Difference(observed);
     detail_->Fields(std::string_view("Difference"))->Value(d);
     // A total of 0 leaves the shares undefined: those cells stay Null.
     if (e > 0) SetIfFinite(detail_, "Chi-Square", std::ldexp(HeldTerm(observed), scale_));
     if (t != 0) {
         SetIfFinite(detail_, "Observed_Pcnt", observed / t);
         SetIfFinite(detail_, "Expected_Pcnt", e / t);
-        SetIfFinite(detail_, "Pcnt_Diff", (observed - e) / t);
+        SetIfFinite(detail_, "Pcnt_Diff", d / t);
     }
     detail_->Fields(std::string_view("Cumulative"))->Value(cumul_.Value());
     if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", cumul_.Value() / t);
