@@ -1,4 +1,6 @@
 // Merivox: the interactive program.
+#include <clocale>
+
 #include "dao/Dao.h"
 #include "shell/SubMain.h"
 #include "services/ErrorBoundary.h"
@@ -8,6 +10,10 @@
 
 int main(int argc, char** argv) {
     MerivoxApplication app(argc, argv);
+    // Qt takes the user's locale for the C library too; numbers are read and
+    // written in the C locale everywhere (a decimal point, whatever the
+    // user's language), so its numeric part goes back to C.
+    std::setlocale(LC_NUMERIC, "C");
     app.setApplicationName("Merivox");
     app.setOrganizationName("Zelk");
     app.setWindowIcon(glyphs::Program());

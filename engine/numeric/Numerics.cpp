@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
+#include <system_error>
 #include <limits>
 #include <string>
 
@@ -69,9 +69,11 @@ struct ExactDecimal {
 // The decimal printf writes for x with `significant` digits: for 15 the
 // value as typed, for 767 (the longest a Double's expansion needs) x itself.
 ExactDecimal DecimalOf(double x, int significant) {
+    // to_chars writes in the C locale's form whatever the program's locale.
     std::string text(static_cast<size_t>(significant) + 16, '\0');
-    const int n = std::snprintf(text.data(), text.size(), "%.*e", significant - 1, x);
-    text.resize(static_cast<size_t>(n));
+    const auto written =
+        std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, significant - 1);
+    text.resize(static_cast<size_t>(written.ptr - text.data()));
     ExactDecimal d;
     size_t i = 0;
     if (text[i] == '-') d.negative = true, ++i;
@@ -131,7 +133,13 @@ ExactDecimal Subtract(ExactDecimal a, ExactDecimal b) {
 double Rounded(const ExactDecimal& d) {
     if (d.digits.empty()) return 0;
     const std::string text = (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent);
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+    // A decimal beyond the Doubles' range reads as that range's end.
+    if (read.ec == std::errc::result_out_of_range)
+        return static_cast<int>(d.digits.size()) + d.exponent > 0 ? (d.negative ? -HUGE_VAL : HUGE_VAL)
+                                                                  : (d.negative ? -0.0 : 0.0);
+    return value;
 }
 
 // The Double nearest the decimal x is typed as, less x: what turns a typed

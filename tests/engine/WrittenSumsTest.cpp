@@ -273,9 +273,11 @@ TEST_F(WrittenSumsTest, DifferencesOfFormedValuesKeepTheirDigits) {
                     {g, "-", std::stod(std::string("1.1") + e), 0.0, 0.0, 1.0}});
     }
     // Unweighted: weighted percentiles take values, not points between them.
-    ASSERT_TRUE(Run(AddScenario(
-        db, StoredScenario::Of("P", "Describe", {{"G1", "G", 1}, {"X1", "X", 1}},
-                               {{"Range", true}, {"Percentile", true}, {"PercentileRadio", "Quartiles"}}))));
+    StoredScenario quartiles =
+        StoredScenario::Of("P", "Describe", {{"G1", "G", 1}, {"X1", "X", 1}},
+                           {{"Range", true}, {"Percentile", true}, {"PercentileRadio", "Quartiles"}});
+    quartiles.flagsNotGiven = StoredScenario::Unset::Off;  // no sums of squares of 3.3e300
+    ASSERT_TRUE(Run(AddScenario(db, quartiles)));
     const auto describe = ReadResultRows(db, "Out1");
     const ResultRow& pq = *Group(describe, "pq");
     EXPECT_EQ(Num(pq, "25_Percentile"), -0.7941358027469138);
