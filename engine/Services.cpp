@@ -397,6 +397,9 @@ void RunContext::UndoAfterError() {
         try {
             writeLock_->Rollback();
             rolledBack = writeLock_;
+        } catch (const vb::VbError& e) {
+            // A commit that failed rolled the transaction back itself.
+            if (e.Number() == dao::err::kNoTransaction) rolledBack = writeLock_;
         } catch (...) {}
         writeLock_ = nullptr;
     }

@@ -6,6 +6,7 @@
 
 #include "CurrentDatabase.h"
 #include "ErrorStack.h"
+#include "dao/Dao.h"
 #include "ui/UiServices.h"
 #include "vb/App.h"
 #include "vb/VbError.h"
@@ -144,6 +145,14 @@ bool CreateScenarioTables() {
         if (ok && needOptions) ok = BuildScenarioOptionsTable();
         if (ok && needFields) ok = BuildScenarioFieldsTable();
         if (ok) transaction.Commit();
+    } catch (const vb::VbError& e) {
+        // Another program's lock, or its read that outlasted the commit's
+        // wait, is no fault: said plainly, the tables not added.
+        if (e.Number() == dao::err::kLocked)
+            ui::Ui().MsgBox(e.Description(), ui::vbOKOnly | ui::vbExclamation, "Initialize Database");
+        else
+            ErrStack().HandleError();
+        ok = false;
     } catch (...) {
         ErrStack().HandleError();
         ok = false;

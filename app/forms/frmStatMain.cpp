@@ -103,7 +103,7 @@ bool Telling(const std::string& what, F&& step) {
         std::forward<F>(step)();
     } catch (const vb::VbError& e) {
         if (e.Number() != dao::err::kLocked) throw;
-        TellLocked(what);
+        TellLocked(what, &e);
         return false;
     }
     return true;

@@ -15,6 +15,13 @@ std::string CurrentName() {
 
 void Tell(const std::string& text) { ui::MsgBox(text, ui::vbOKOnly, program::kAppTitle); }
 
+// Another program read the file past the wait for it, so a change could not
+// be written: said as a reader, never as a lock of a writer's.
+std::string BeingReadText(const std::string& couldNot) {
+    return "Another program is reading the database " + CurrentName() + " and did not finish in time, so " + couldNot +
+           ".\r\n\r\nNothing was changed. Try again when the other program has finished reading.";
+}
+
 std::string ReadOnlyText() {
     return "The database " + CurrentName() + " is read-only: it can be looked at, but not changed.\r\n\r\n" +
            "Nothing was changed.";
@@ -25,6 +32,10 @@ std::string ReadOnlyText() {
 bool ShowExpectedCondition(const vb::VbError& e) {
     switch (e.Number()) {
         case dao::err::kLocked:
+            if (dynamic_cast<const dao::FileBeingRead*>(&e)) {
+                Tell(BeingReadText("this change could not be made"));
+                return true;
+            }
             Tell("The database " + CurrentName() +
                  " is being changed by another program, which holds it locked, so this change could not be made."
                  "\r\n\r\nTry again when the other program is done.");
@@ -63,7 +74,11 @@ bool RefuseReadOnlyDatabase() {
     return true;
 }
 
-void TellLocked(const std::string& what) {
+void TellLocked(const std::string& what, const vb::VbError* cause) {
+    if (dynamic_cast<const dao::FileBeingRead*>(cause)) {
+        Tell(BeingReadText("the scenario could not " + what));
+        return;
+    }
     Tell("The database " + CurrentName() + " is locked by another program, so the scenario cannot " + what +
          " now.\r\n\r\nTry again when the other program is done.");
 }
@@ -79,7 +94,10 @@ bool RefuseLockedDatabase(const std::string& what) {
         TellLocked(what);
         return true;
     }
-    db->CommitTrans();
+    // Let go of without a commit, which would wait for every program
+    // reading the file: a reader keeps no change from being written, and the
+    // change's own commit waits for it.
+    db->Rollback();
     return false;
 }
 

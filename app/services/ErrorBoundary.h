@@ -33,8 +33,10 @@ bool RefuseLockedDatabase(const std::string& what);
 // takes milliseconds; a lock held longer is a transaction of the other
 // program's, which the window must not stand still behind.
 inline constexpr int kLockWaitBeforeMs = 250;
-// The message of RefuseLockedDatabase, for a lock met on the way.
-void TellLocked(const std::string& what);
+// The message of RefuseLockedDatabase, for a lock met on the way; where the
+// lock met is `cause`, another program reading the file past the wait for it
+// (dao::FileBeingRead) is said as a reader's, nothing changed.
+void TellLocked(const std::string& what, const vb::VbError* cause = nullptr);
 
 namespace store {
 struct StoredScenario;

@@ -69,7 +69,11 @@
 //   text, and unknown tables 3078.
 // - Transactions of a Workspace span all its open databases (BEGIN on each;
 //   nested levels are savepoints). The final COMMIT is one per file, so it is
-//   not atomic across files; a rollback is.
+//   not atomic across files; a rollback is. SQLite leaves a transaction whose
+//   COMMIT failed open, holding the file's write lock, and later statements
+//   would join it unseen: a failed final commit (of a workspace's or a
+//   database's own transaction, or of a schema change made outside one) is
+//   therefore rolled back at once, and the file let go of.
 // - Workgroup files are SQLite files with accounts (user name and a
 //   libsodium crypto_pwhash_str hash); a database password is such a hash in
 //   the catalog. Neither encrypts any data.
@@ -233,6 +237,17 @@ private:
     std::string field_;
     std::string text_;
     bool blob_ = false;
+};
+
+// Raised (kLocked) when a change could not be written because another
+// connection went on reading the file past the lock wait: in a
+// rollback-journal file a commit waits for every reader to finish. The whole
+// transaction has then been rolled back and the file let go of: nothing of
+// the change was written. Tells a reader in the way from a writer, whose
+// lock raises a plain 3260.
+class FileBeingRead : public vb::VbError {
+public:
+    explicit FileBeingRead(const std::string& path);
 };
 
 class Workspace;
@@ -623,6 +638,10 @@ public:
     // that what is read inside it can be written back without another
     // process's commit coming in between.
     void BeginTrans(bool write = false);
+    // The outermost level's commit either writes the transaction or, when it
+    // fails (another connection reading the file past the lock wait raises
+    // FileBeingRead), rolls it back whole and raises: no transaction is left
+    // open either way.
     void CommitTrans();
     void Rollback();
 
@@ -665,6 +684,10 @@ public:
                              const std::string& connect = {});
     DatabasePtr CreateDatabase(const std::string& path, const std::string& locale = dbLangGeneral);
     void BeginTrans();
+    // The outermost level commits file by file. Should one fail (another
+    // connection reading it past the lock wait raises FileBeingRead), that
+    // file and those not yet committed are rolled back, as Rollback does, and
+    // the failure raised: the workspace has no transaction left open.
     void CommitTrans(int32_t options = 0);
     void Rollback();
     void Close();

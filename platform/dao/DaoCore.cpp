@@ -963,13 +963,20 @@ std::shared_ptr<DatabaseImpl> WorkspaceImpl::FindOpen(const std::string& path) c
 
 // A commit of a transaction that SQLite already undid after an error that
 // ends it (a full disk or temporary folder, a failed write): said as such,
-// not as a commit without a transaction. The levels stay for the rollback
-// that follows.
+// not as a commit without a transaction. The failed commit then ends the
+// levels as a rollback does.
 [[noreturn]] void FailUndone(const DatabaseImpl& d) {
     Fail(err::kDiskFull, "The changes to the database '" + d.path +
                              "' cannot be saved: the database engine undid them after an earlier error (such as a "
                              "full disk or temporary folder).");
 }
+
+FileBeingRead::FileBeingRead(const std::string& path)
+    : vb::VbError(err::kLocked,
+                  "Another program is reading the database '" + path +
+                      "' and did not finish in time, so the change could not be written. Nothing was changed: try "
+                      "again when the other program has finished reading.",
+                  "DAO") {}
 
 void WorkspaceImpl::JoinTransaction(DatabaseImpl& d) {
     while (d.transactionDepth < transactionLevel) {
@@ -1176,6 +1183,17 @@ DatabasePtr Register(const std::shared_ptr<WorkspaceImpl>& ws, const std::shared
 }
 }  // namespace
 
+void CommitOrRaise(DatabaseImpl& d, std::string_view sql) {
+    const int rc = sqlite3_exec(d.db, std::string(sql).c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    // Holding the file's write lock, a commit waits only for the readers to
+    // go, and only in a rollback-journal file (in WAL they never stand in
+    // its way).
+    if ((rc & 0xff) == SQLITE_BUSY && sqlite3_txn_state(d.db, nullptr) == SQLITE_TXN_WRITE && !HeaderSaysWal(d.path))
+        throw FileBeingRead(d.path);
+    RaiseSqlite(d.db, rc, sql);
+}
+
 DatabasePtr Workspace::OpenDatabase(const std::string& path, bool exclusive, bool readOnly,
                                     const std::string& connect) {
     if (impl_->closed) Fail(err::kObjectClosed, "The workspace '" + impl_->name + "' is closed.");
@@ -1212,22 +1230,64 @@ void Workspace::BeginTrans() {
         if (auto d = w.lock(); d && d->db) impl_->JoinTransaction(*d);
 }
 
+namespace {
+// Ends the workspace's level `level` on one database by rolling it back.
+void RollBackLevel(DatabaseImpl& d, int level) {
+    // A rollback that undoes a schema change aborts running reads; the
+    // record sets resume at their rows instead.
+    d.ParkRecordsets();
+    d.DropPendingRows();
+    if (level == 1 && !d.workspaceSavepointBase) {
+        // SQLite may have undone it already, after an error such as a full disk.
+        if (!sqlite3_get_autocommit(d.db)) Exec(d.db, "ROLLBACK");
+    } else {
+        std::string sp = "dao_level" + std::to_string(level);
+        Exec(d.db, "ROLLBACK TO " + sp);
+        d.CountRollback();
+        Exec(d.db, "RELEASE " + sp);
+    }
+    if (sqlite3_get_autocommit(d.db)) d.setAside.clear();
+    d.transactionDepth = level - 1;
+    d.tables.clear();
+    d.schemaVersion = -1;
+    d.DetachUnused();
+}
+}  // namespace
+
 void Workspace::CommitTrans(int32_t) {
     std::lock_guard lock(impl_->mu);
     if (impl_->transactionLevel == 0) Fail(err::kNoTransaction, "There is no transaction to commit.");
     int level = impl_->transactionLevel;
-    for (auto& w : impl_->databases) {
-        auto d = w.lock();
-        if (!d || !d->db || d->transactionDepth < level) continue;
-        d->WritePendingRows();
-        if (level == 1 && !d->workspaceSavepointBase) {
-            if (sqlite3_get_autocommit(d->db)) FailUndone(*d);
-            d->DropTablesSetAside();
-            Exec(d->db, "COMMIT");
-        } else
-            Exec(d->db, "RELEASE dao_level" + std::to_string(level));
-        d->transactionDepth = level - 1;
-        d->DetachUnused();
+    try {
+        for (auto& w : impl_->databases) {
+            auto d = w.lock();
+            if (!d || !d->db || d->transactionDepth < level) continue;
+            d->WritePendingRows();
+            if (level == 1 && !d->workspaceSavepointBase) {
+                if (sqlite3_get_autocommit(d->db)) FailUndone(*d);
+                d->DropTablesSetAside();
+                CommitOrRaise(*d, "COMMIT");
+            } else
+                Exec(d->db, "RELEASE dao_level" + std::to_string(level));
+            d->transactionDepth = level - 1;
+            d->DetachUnused();
+        }
+    } catch (...) {
+        if (level > 1) throw;
+        // The outermost level: the file whose commit failed and those not
+        // yet committed are rolled back (the ones committed stay so), and no
+        // transaction is left, whatever the rollback of one file meets.
+        for (auto& w : impl_->databases) {
+            auto d = w.lock();
+            if (!d || !d->db || d->transactionDepth < level) continue;
+            try {
+                RollBackLevel(*d, level);
+            } catch (...) {
+                d->transactionDepth = level - 1;
+            }
+        }
+        impl_->transactionLevel = level - 1;
+        throw;
     }
     --impl_->transactionLevel;
 }
@@ -1239,24 +1299,7 @@ void Workspace::Rollback() {
     for (auto& w : impl_->databases) {
         auto d = w.lock();
         if (!d || !d->db || d->transactionDepth < level) continue;
-        // A rollback that undoes a schema change aborts running reads; the
-        // record sets resume at their rows instead.
-        d->ParkRecordsets();
-        d->DropPendingRows();
-        if (level == 1 && !d->workspaceSavepointBase) {
-            // SQLite may have undone it already, after an error such as a full disk.
-            if (!sqlite3_get_autocommit(d->db)) Exec(d->db, "ROLLBACK");
-        } else {
-            std::string sp = "dao_level" + std::to_string(level);
-            Exec(d->db, "ROLLBACK TO " + sp);
-            d->CountRollback();
-            Exec(d->db, "RELEASE " + sp);
-        }
-        if (sqlite3_get_autocommit(d->db)) d->setAside.clear();
-        d->transactionDepth = level - 1;
-        d->tables.clear();
-        d->schemaVersion = -1;
-        d->DetachUnused();
+        RollBackLevel(*d, level);
     }
     --impl_->transactionLevel;
 }
@@ -1408,13 +1451,26 @@ void Database::CommitTrans() {
     impl_->CheckOpen();
     if (impl_->ownLevels.empty()) Fail(err::kNoTransaction, "There is no transaction to commit.");
     const bool began = impl_->ownLevels.back();
-    impl_->WritePendingRows();
-    if (began) {
-        if (sqlite3_get_autocommit(impl_->db)) FailUndone(*impl_);
-        impl_->DropTablesSetAside();
-        Exec(impl_->db, "COMMIT");
-    } else
-        Exec(impl_->db, "RELEASE dao_own" + std::to_string(impl_->ownLevels.size()));
+    try {
+        impl_->WritePendingRows();
+        if (began) {
+            if (sqlite3_get_autocommit(impl_->db)) FailUndone(*impl_);
+            impl_->DropTablesSetAside();
+            CommitOrRaise(*impl_, "COMMIT");
+        } else
+            Exec(impl_->db, "RELEASE dao_own" + std::to_string(impl_->ownLevels.size()));
+    } catch (...) {
+        if (!began) throw;
+        // The transaction's own commit failed: it is rolled back whole, and
+        // none is left open, whatever the rollback meets.
+        const size_t levels = impl_->ownLevels.size();
+        try {
+            Rollback();
+        } catch (...) {
+            if (impl_->ownLevels.size() == levels) impl_->ownLevels.pop_back();
+        }
+        throw;
+    }
     impl_->ownLevels.pop_back();
     impl_->DetachUnused();
 }

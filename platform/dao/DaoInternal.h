@@ -96,6 +96,12 @@ private:
 // back to their DAO numbers; see DaoCore.cpp).
 [[noreturn]] void RaiseSqlite(sqlite3* db, int rc, std::string_view context = {});
 void Exec(sqlite3* db, std::string_view sql);
+// Runs the statement that writes the open transaction of `d` to the file
+// (COMMIT, or the RELEASE of the savepoint that began it). On failure SQLite
+// leaves the transaction open, still holding the file's locks: the caller
+// rolls it back. A commit that another connection's read kept waiting past
+// the lock wait raises FileBeingRead, any other failure the mapped error.
+void CommitOrRaise(DatabaseImpl& d, std::string_view sql);
 
 // A value's kind as stored and its number or bytes (valid while the value is).
 Field::Stored StoredOf(sqlite3_value* v, int64_t& integer, double& real, std::string_view& bytes);

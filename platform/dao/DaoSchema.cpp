@@ -467,15 +467,25 @@ void Atomically(DatabaseImpl& d, F&& work) {
     // Rows waiting in batches are written outside the unit, so that undoing a
     // failed change does not take them with it.
     d.WritePendingRows();
+    // Outside a transaction the savepoint is one, and its release the commit.
+    const bool own = sqlite3_get_autocommit(d.db) != 0;
     Exec(d.db, "SAVEPOINT dao_ddl");
     try {
         work();
-        Exec(d.db, "RELEASE dao_ddl");
+        if (own)
+            CommitOrRaise(d, "RELEASE dao_ddl");
+        else
+            Exec(d.db, "RELEASE dao_ddl");
     } catch (...) {
         // Undoing a schema change aborts the reads of running statements.
         d.ParkRecordsets();
-        sqlite3_exec(d.db, "ROLLBACK TO dao_ddl; RELEASE dao_ddl", nullptr, nullptr, nullptr);
-        d.CountRollback();
+        if (!own) {
+            sqlite3_exec(d.db, "ROLLBACK TO dao_ddl; RELEASE dao_ddl", nullptr, nullptr, nullptr);
+            d.CountRollback();
+        } else if (!sqlite3_get_autocommit(d.db)) {
+            // A failed release leaves the transaction open, holding the file.
+            sqlite3_exec(d.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         d.schemaVersion = -1;
         d.tables.clear();
         throw;

@@ -524,6 +524,64 @@ private slots:
         QCOMPARE(Count(store::kFieldsTable), fields);
     }
 
+    void aReaderAcrossTheCommitUndoesTheChangeAndTheNextOneIsInTheFile() {
+        // Another program reads the file in a transaction of its own (a query
+        // left open in a browser) across the commit, for longer than the lock wait.
+        const int previousTimeout = dao::LockWaitTimeout();
+        dao::LockWaitTimeout(300);
+        apptest::OtherProgram reader(db_->Name());
+        QCOMPARE(reader.OpenResult(), SQLITE_OK);
+        const auto read = [&] { QCOMPARE(reader.Exec("BEGIN; SELECT count(*) FROM usysQuarnScenarios"), SQLITE_OK); };
+        const auto done = [&] { QCOMPARE(reader.Exec("COMMIT"), SQLITE_OK); };
+        const auto saysAReader = [](const std::string& text) {
+            return QString::fromStdString(text).contains("Another program is reading the database") &&
+                   QString::fromStdString(text).contains("Nothing was changed") &&
+                   !QString::fromStdString(text).contains("locked");
+        };
+
+        // Run over a table the user agrees to replace, the reader already
+        // reading: the run writes nothing, and the old table stays.
+        db_->Execute("CREATE TABLE Brux_BP_Describe (x LONG)");
+        db_->Execute("INSERT INTO Brux_BP_Describe (x) VALUES (-999)");
+        Select("1");
+        read();
+        rec_.Script(ui::vbYes);
+        Button(4)->click();
+        QVERIFY2(saysAReader(LastPrompt()), LastPrompt().c_str());
+        done();
+        QCOMPARE(reader.Value("SELECT group_concat(x) FROM Brux_BP_Describe"), std::string("-999"));
+
+        // Delete: the reader starts while the question stands; Yes deletes nothing.
+        Select("2");
+        rec_.WhileAsked([&](const std::string&) { read(); });
+        rec_.Script(ui::vbYes);
+        Button(3)->click();
+        QVERIFY2(saysAReader(LastPrompt()), LastPrompt().c_str());
+        done();
+        QCOMPARE(reader.Value("SELECT count(*) FROM usysQuarnScenarios WHERE Scenario_ID = 2"), std::string("1"));
+
+        // Duplicate: OK while the reader reads copies nothing and leaves the
+        // dialog open; OK once it is done copies.
+        std::string refused;
+        apptest::WhenModalNamed("frmDuplicate", [&](QWidget* dialog) {
+            read();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdAction_0"), Qt::LeftButton);
+            refused = LastPrompt();
+            done();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cmdAction_0"), Qt::LeftButton);
+        });
+        Button(2)->click();
+        QVERIFY2(saysAReader(refused), refused.c_str());
+        QCOMPARE(Ids(), QStringList({"1", "2", "6"}));
+        dao::LockWaitTimeout(previousTimeout);
+        // What the list shows is in the file, as another program reads it.
+        QCOMPARE(reader.Value("SELECT group_concat(Scenario_ID) FROM (SELECT Scenario_ID FROM usysQuarnScenarios "
+                              "ORDER BY 1)"),
+                 std::string("1,2,3,4,5,6"));
+        QCOMPARE(reader.Value("SELECT count(*) FROM usysQuarnOptions WHERE Scenario_ID = 6"), std::string("1"));
+        QCOMPARE(stack_->ErrNumber(), 0);
+    }
+
     void anotherProgramsLockKeepsTheListAndEveryCommandSaysSo() {
         // Another program holds the file's exclusive lock, the lock wait left
         // at its 10 s; it has changed scenario 2 in its transaction.
@@ -1085,7 +1143,7 @@ private slots:
         QCOMPARE(unanswered, 0);
         QVERIFY(texts.contains(ScenarioRunner::WaitingText()));
         QCOMPARE(boxTexts.size(), 2);
-        QVERIFY(boxTexts[1].contains("locked by another user or process"));
+        QVERIFY2(boxTexts[1].contains("Another program is reading the database"), qPrintable(boxTexts[1]));
         QVERIFY(!IsFormLoaded("frmStatus"));
 
         // The program goes on: a second window from the menu takes typed input.

@@ -428,6 +428,48 @@ private slots:
         QCOMPARE(Value(Rows("usysQuarnScenarios"), "Scenario_Description").ToString(), std::string("mine"));
     }
 
+    void aSaveWhileAnotherProgramReadsWritesNothingAndTheNextSaveIsKept() {
+        long shown = 0;
+        auto previous =
+            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
+        auto w = NewDescribe();
+        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+        QVERIFY(w->PostScenario());
+        const std::string id = std::to_string(w->Scenario_ID());
+        WizardOutcome out = RunEditScenarioWizard(w->Scenario_ID(), 50, nullptr);
+        wizard::SetPageFactory(previous);
+        QVERIFY(out.wizard);
+        CZantelsPropWiz& e = *out.wizard;
+
+        // Another program reads the file in a transaction of its own (a query
+        // left open) as Save is pressed, for longer than the lock wait.
+        const int previousTimeout = dao::LockWaitTimeout();
+        dao::LockWaitTimeout(300);
+        apptest::OtherProgram reader(path_);
+        QCOMPARE(reader.Exec("BEGIN; SELECT count(*) FROM usysQuarnScenarios"), SQLITE_OK);
+        e.Scenario_Description("mine");
+        e.Changed(true);
+        frmQuarn_Finish finish;
+        finish.Wiz(&e);
+        auto* save = finish.findChild<QAbstractButton*>("cmdNav_3");
+        save->click();
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        const QString said = QString::fromStdString(rec_.boxes[0].prompt);
+        QVERIFY2(said.contains("Another program is reading the database") && said.contains("Nothing was changed") &&
+                     !said.contains("locked"),
+                 qPrintable(said));
+        QVERIFY(e.Changed());
+        QCOMPARE(reader.Exec("COMMIT"), SQLITE_OK);
+
+        // Saved again once it is done: the change is in the file.
+        save->click();
+        dao::LockWaitTimeout(previousTimeout);
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QVERIFY(!e.Changed());
+        QCOMPARE(reader.Value("SELECT Scenario_Description FROM usysQuarnScenarios WHERE Scenario_ID = " + id),
+                 std::string("mine"));
+    }
+
     void anEditAsksBeforeItOverwritesAnotherProgramsChange() {
         long shown = 0;
         auto previous =

@@ -84,4 +84,46 @@ TEST(RunContextAlone, ACommitThatFailsIsRolledBackWithTheRun) {
     std::filesystem::remove_all(folder, ec);
 }
 
+// Another program reading the output file past the lock wait makes the run's
+// final commit fail, which rolls the run's transaction back itself: undoing
+// the run then leaves the table the run replaced as it was.
+TEST(RunContextAlone, AFinalCommitThatAReaderOutlastsKeepsTheReplacedTable) {
+    const std::filesystem::path folder = MakeScratchFolder();
+    ui::RecordingUi ui;
+    ui::ScopedUi scopedUi{ui};
+    dao::DatabasePtr db = dao::DBEngine().Workspaces(0)->CreateDatabase((folder / "data.db").string());
+    CreateSourceTable(db, {{"a", vb::Variant::Null(), 4.0}});
+    db->Execute("CREATE TABLE Out (Y DOUBLE)");
+    db->Execute("INSERT INTO Out (Y) VALUES (-999)");
+    dao::Workspace other("#Other#", "admin");
+    dao::DatabasePtr reader = other.OpenDatabase(db->Name());
+    const int previousTimeout = dao::LockWaitTimeout();
+    dao::LockWaitTimeout(100);
+    {
+        RunContext run;
+        run.SourceDatabase(db);
+        run.OutputDatabase(db);
+        run.TakeWriteLock();
+        run.Quarn_DeleteTable(false, "Out");
+        dao::TableDefPtr made = db->CreateTableDef("Out");
+        made->Fields()->Append(made->CreateField("StatOutputID", dao::dbLong));
+        made->Fields()->Append(made->CreateField("Z", dao::dbDouble));
+        EXPECT_EQ(run.Quarn_CreateTable(made, false), "");
+        reader->BeginTrans();
+        reader->OpenRecordset("SELECT Count(*) FROM Data", dao::dbOpenSnapshot)->Close();
+        EXPECT_THROW(run.ReleaseWriteLock(), dao::FileBeingRead);
+        reader->Rollback();
+        run.UndoAfterError();
+    }
+    dao::LockWaitTimeout(previousTimeout);
+    reader->Close();
+    dao::RecordsetPtr rs = db->OpenRecordset("SELECT Y FROM Out", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rs->Eof());
+    EXPECT_EQ(rs->Fields(0)->Value().ToDouble(), -999.0);
+    rs->Close();
+    db->Close();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
 }  // namespace

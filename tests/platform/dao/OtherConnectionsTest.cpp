@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "DaoTestSupport.h"
@@ -164,6 +166,74 @@ TEST_F(OtherConnections, AWaitForAnotherWritersLockIsToldAndEndsAtTheLockWait) {
     db->Execute("INSERT INTO Src (id, x) VALUES (6, 6)");
     db->CommitTrans();
     EXPECT_EQ(Count(db, "Src"), 6);
+}
+
+TEST_F(OtherConnections, ACommitThatAReaderOutlastsUndoesTheWholeChangeAndSaysWhy) {
+    // Another program reads the file in a transaction of its own (its shared
+    // lock holds off a commit in a rollback-journal file) for longer than
+    // the lock wait.
+    dao::DatabasePtr second = NewDb("second.db");
+    second->Execute("CREATE TABLE T (v LONG)");
+    const int previousTimeout = dao::LockWaitTimeout();
+    dao::LockWaitTimeout(200);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("t.db").c_str(), &reader), SQLITE_OK);
+    const auto readAcross = [&](const std::function<void()>& commit) {
+        EXPECT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM Src", nullptr, nullptr, nullptr), SQLITE_OK);
+        std::string said;
+        try {
+            commit();
+            ADD_FAILURE() << "committed while another program read the file";
+        } catch (const vb::VbError& e) {
+            EXPECT_EQ(e.Number(), dao::err::kLocked);
+            said = e.Description();
+        }
+        EXPECT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        // Nothing of ours holds the file: the other program writes at once.
+        EXPECT_EQ(
+            sqlite3_exec(reader, "BEGIN IMMEDIATE; DELETE FROM Src WHERE id > 5; COMMIT", nullptr, nullptr, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(reader);
+        return said;
+    };
+
+    // A workspace transaction over two files, the first of them read.
+    dao::DBEngine().BeginTrans();
+    db->Execute("INSERT INTO Src (id, x) VALUES (6, 6)");
+    second->Execute("INSERT INTO T (v) VALUES (1)");
+    const std::string said = readAcross([] { dao::DBEngine().CommitTrans(); });
+    EXPECT_NE(said.find("Another program is reading the database"), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing was changed"), std::string::npos) << said;
+    EXPECT_EQ(ErrorOf([] { dao::DBEngine().Rollback(); }), dao::err::kNoTransaction);
+    EXPECT_EQ(Count(second, "T"), 0);
+
+    // The database's own write transaction, a table dropped in it.
+    db->BeginTrans(true);
+    db->Execute("INSERT INTO Src (id, x) VALUES (7, 7)");
+    db->TableDefs()->Delete("Src");
+    EXPECT_NE(readAcross([&] { db->CommitTrans(); }).find("Nothing was changed"), std::string::npos);
+    EXPECT_EQ(ErrorOf([&] { db->Rollback(); }), dao::err::kNoTransaction);
+    // A schema change outside a transaction.
+    EXPECT_NE(readAcross([&] { db->TableDefs()->Delete("Src"); }).find("Nothing was changed"), std::string::npos);
+    dao::LockWaitTimeout(previousTimeout);
+
+    // The next change is written as to a file nobody touched.
+    dao::DBEngine().BeginTrans();
+    db->Execute("INSERT INTO Src (id, x) VALUES (8, 8)");
+    second->Execute("INSERT INTO T (v) VALUES (2)");
+    dao::DBEngine().CommitTrans();
+    sqlite3_close(reader);
+    sqlite3* fresh = nullptr;
+    ASSERT_EQ(sqlite3_open(Path("t.db").c_str(), &fresh), SQLITE_OK);
+    sqlite3_stmt* rows = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(fresh, "SELECT group_concat(id) FROM (SELECT id FROM Src ORDER BY id)", -1, &rows, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(rows), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)), "1,2,3,4,5,8");
+    sqlite3_finalize(rows);
+    sqlite3_close(fresh);
+    EXPECT_EQ(Count(second, "T"), 1);
 }
 
 }  // namespace
