@@ -253,7 +253,8 @@ std::string RunNPTwoSample_s_Zelk(RunContext& q, const CZantelsScenario& s, Fiel
     ProcScope scope(ErrStack(), "RunNPTwoSample_s_Zelk");
     std::string err = CompareFieldCheck(nC);
     if (!err.empty()) return err;
-    // The compare field follows the group fields, so it becomes the last grouping field.
+    // The compare field follows the group fields, so the entry's group count
+    // counts it too; the entry's CompareSamples gives its walker nG again.
     const int16_t groups = static_cast<int16_t>(nG + 1);
     const std::string& type = s.NPTwoType();
     if (EqualsNoCase(type, "Wald")) {
@@ -273,6 +274,7 @@ std::string RunNPNSample_s_Zelk(RunContext& q, const std::string& Table, const s
     ProcScope scope(ErrStack(), "RunNPNSample_s_Zelk");
     std::string err = CompareFieldCheck(nC);
     if (!err.empty()) return err;
+    // The group count counts the compare field, as the two-sample runner's does.
     return AnalysisEntries().MannKSKruskal(OutputTable1, OutputTable2, Table, strFields, static_cast<int16_t>(nG + 1),
                                            nX, fW, vb::kFalse, vb::kFalse, vb::kTrue, q);
 }

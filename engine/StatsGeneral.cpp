@@ -48,25 +48,24 @@ std::string PairColumnName(const std::string& strField, int intWhich) {
     return vb::LeftChars(strField, 62) + (intWhich == 1 ? "-1" : "-2");
 }
 
-int16_t BuildOutputFields(const dao::TableDefPtr& tdf, int16_t intGroupFields,
-                          const std::vector<std::string>& strFields, const std::vector<int32_t>& lngTypes,
-                          const std::vector<int32_t>& lngSizes, bool fDataField, int16_t intSingle, int16_t intPair,
-                          bool fObservations, const std::string& strCount, const std::string& strMissing) {
+int16_t BuildOutputFields(const dao::TableDefPtr& tdf, const std::vector<std::string>& strFields,
+                          const std::vector<int32_t>& lngTypes, const std::vector<int32_t>& lngSizes,
+                          const LeadingColumns& columns) {
     int16_t ordinal = 0;
-    const auto type = [&](int16_t i) { return static_cast<int16_t>(lngTypes.at(static_cast<size_t>(i))); };
-    const auto size = [&](int16_t i) { return lngSizes.at(static_cast<size_t>(i)); };
-    const auto name = [&](int16_t i) -> const std::string& { return strFields.at(static_cast<size_t>(i)); };
+    const auto type = [&](int i) { return static_cast<int16_t>(lngTypes.at(static_cast<size_t>(i))); };
+    const auto size = [&](int i) { return lngSizes.at(static_cast<size_t>(i)); };
+    const auto name = [&](int i) -> const std::string& { return strFields.at(static_cast<size_t>(i)); };
     AddOutputField(tdf, "StatOutputID", dao::dbLong, ordinal, 0);
-    for (int16_t i = 1; i <= intGroupFields; ++i) AddOutputField(tdf, name(i), type(i), ordinal, size(i));
-    if (fDataField) AddOutputField(tdf, "DataField", dao::dbText, ordinal, 64);
-    if (intSingle > 0) AddOutputField(tdf, name(intSingle), type(intSingle), ordinal, size(intSingle));
-    if (intPair > 0) {
-        AddOutputField(tdf, PairColumnName(name(intPair), 1), type(intPair), ordinal, size(intPair));
-        AddOutputField(tdf, PairColumnName(name(intPair), 2), type(intPair), ordinal, size(intPair));
+    for (int i = 1; i <= columns.groupFields; ++i) AddOutputField(tdf, name(i), type(i), ordinal, size(i));
+    if (columns.dataField) AddOutputField(tdf, "DataField", dao::dbText, ordinal, 64);
+    if (const int at = columns.fieldAt; at > 0) AddOutputField(tdf, name(at), type(at), ordinal, size(at));
+    if (const int pair = columns.pairOf; pair > 0) {
+        AddOutputField(tdf, PairColumnName(name(pair), 1), type(pair), ordinal, size(pair));
+        AddOutputField(tdf, PairColumnName(name(pair), 2), type(pair), ordinal, size(pair));
     }
-    if (!strCount.empty()) AddOutputField(tdf, strCount, dao::dbDouble, ordinal, 0);
-    if (fObservations) AddOutputField(tdf, "Observations", dao::dbDouble, ordinal, 0);
-    if (!strMissing.empty()) AddOutputField(tdf, strMissing, dao::dbLong, ordinal, 0);
+    if (!columns.count.empty()) AddOutputField(tdf, columns.count, dao::dbDouble, ordinal, 0);
+    if (columns.observations) AddOutputField(tdf, "Observations", dao::dbDouble, ordinal, 0);
+    if (!columns.missing.empty()) AddOutputField(tdf, columns.missing, dao::dbLong, ordinal, 0);
     return ordinal;
 }
 
@@ -104,27 +103,24 @@ int16_t AddRegressionFields(const dao::TableDefPtr& tdf, int16_t intAnova, int16
     return intOrdinal;
 }
 
-void WriteGroupValues(const dao::RecordsetPtr& rs, int16_t n, const std::vector<std::string>& strFields,
-                      const std::vector<vb::Variant>& varGroup, int16_t intSingle, const std::string& strCount,
-                      const std::string& strMissing, bool fObservations, double dblCount, int32_t lngRows,
-                      int32_t lngObservations, int16_t intPair, const vb::Variant& varPair1,
-                      const vb::Variant& varPair2) {
-    const auto name = [&](int16_t i) -> const std::string& { return strFields.at(static_cast<size_t>(i)); };
-    for (int16_t i = 1; i <= n; ++i) {
+void WriteGroupValues(const dao::RecordsetPtr& rs, const std::vector<std::string>& strFields,
+                      const std::vector<vb::Variant>& varGroup, const LeadingValues& values) {
+    const auto name = [&](int i) -> const std::string& { return strFields.at(static_cast<size_t>(i)); };
+    for (int i = 1; i <= values.groupFields; ++i) {
         const vb::Variant& value = varGroup.at(static_cast<size_t>(i));
         if (!value.IsNull()) rs->Fields(std::string_view(name(i)))->Value(value);
     }
-    if (intSingle > 0) rs->Fields(std::string_view("DataField"))->Value(vb::Variant(name(intSingle)));
-    if (intPair > 0) {
-        rs->Fields(std::string_view(PairColumnName(name(intPair), 1)))->Value(varPair1);
-        rs->Fields(std::string_view(PairColumnName(name(intPair), 2)))->Value(varPair2);
+    if (values.dataFieldOf > 0) rs->Fields(std::string_view("DataField"))->Value(vb::Variant(name(values.dataFieldOf)));
+    if (values.pairOf > 0) {
+        rs->Fields(std::string_view(PairColumnName(name(values.pairOf), 1)))->Value(values.pair1);
+        rs->Fields(std::string_view(PairColumnName(name(values.pairOf), 2)))->Value(values.pair2);
     }
-    if (!strCount.empty()) rs->Fields(std::string_view(strCount))->Value(vb::Variant(dblCount));
-    if (fObservations) rs->Fields(std::string_view("Observations"))->Value(vb::Variant(lngObservations));
-    if (!strMissing.empty()) {
-        const int64_t missing = static_cast<int64_t>(lngRows) - lngObservations;
+    if (!values.count.empty()) rs->Fields(std::string_view(values.count))->Value(vb::Variant(values.countValue));
+    if (values.observations) rs->Fields(std::string_view("Observations"))->Value(vb::Variant(values.observed));
+    if (!values.missing.empty()) {
+        const int64_t missing = static_cast<int64_t>(values.rows) - values.observed;
         if (missing < INT32_MIN || missing > INT32_MAX) throw vb::VbError(6, "Overflow", "WriteGroupValues");
-        rs->Fields(std::string_view(strMissing))->Value(vb::Variant(static_cast<int32_t>(missing)));
+        rs->Fields(std::string_view(values.missing))->Value(vb::Variant(static_cast<int32_t>(missing)));
     }
 }
 

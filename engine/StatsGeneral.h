@@ -43,17 +43,23 @@ std::string InFileClause(const std::string& strPath);
 void AddOutputField(const dao::TableDefPtr& tdf, const std::string& strName, int16_t intType, int16_t& intOrdinal,
                     int32_t lngSize = 0);
 
-// The leading columns of a result table, from ordinal 0: StatOutputID; each
-// group field 1..intGroupFields with its source type and size; "DataField"
-// (Text 64) with fDataField; the field at intSingle (> 0) with its type and
-// size; with intPair > 0 the two columns PairColumnName(field, 1) and (.., 2)
-// with that field's type and size; strCount (Double) when not empty;
-// "Observations" (Double) with fObservations; strMissing (Long) when not
-// empty. Returns the next free ordinal.
-int16_t BuildOutputFields(const dao::TableDefPtr& tdf, int16_t intGroupFields,
-                          const std::vector<std::string>& strFields, const std::vector<int32_t>& lngTypes,
-                          const std::vector<int32_t>& lngSizes, bool fDataField, int16_t intSingle, int16_t intPair,
-                          bool fObservations, const std::string& strCount, const std::string& strMissing);
+// The leading columns of a result table after StatOutputID, in this order;
+// a position is one of strFields (1-based), with its source type and size.
+struct LeadingColumns {
+    int groupFields = 0;        // the group fields 1..groupFields
+    bool dataField = false;     // "DataField" (Text 64)
+    int fieldAt = 0;            // > 0: a column of the field at this position
+    int pairOf = 0;             // > 0: PairColumnName(field, 1) and (.., 2) of the field at this position
+    std::string count = {};     // not empty: a Double column of this name
+    bool observations = false;  // "Observations" (Double)
+    std::string missing = {};   // not empty: a Long column of this name
+};
+
+// Lays down StatOutputID at ordinal 0 and then the leading columns asked
+// for. Returns the next free ordinal.
+int16_t BuildOutputFields(const dao::TableDefPtr& tdf, const std::vector<std::string>& strFields,
+                          const std::vector<int32_t>& lngTypes, const std::vector<int32_t>& lngSizes,
+                          const LeadingColumns& columns);
 
 // The name of a pair column: the first 62 characters of the field name
 // followed by "-1" (intWhich 1) or "-2" (intWhich 2).
@@ -70,16 +76,26 @@ void CommonFieldType(int16_t intOffset, int16_t intCount, const std::vector<int3
 // analysis-of-variance columns. Continues intOrdinal and returns it.
 int16_t AddRegressionFields(const dao::TableDefPtr& tdf, int16_t intAnova, int16_t& intOrdinal);
 
+// The leading values of a result row, each for the column of its name in
+// LeadingColumns; a position is one of strFields (1-based).
+struct LeadingValues {
+    int groupFields = 0;  // the group values 1..groupFields (a Null leaves its column empty)
+    int dataFieldOf = 0;  // > 0: "DataField" holds the name of the field at this position
+    int pairOf = 0;       // > 0: the pair columns of the field at this position hold pair1 and pair2
+    vb::Variant pair1 = {};
+    vb::Variant pair2 = {};
+    std::string count = {};  // not empty: this column holds countValue
+    double countValue = 0;
+    bool observations = false;  // "Observations" holds observed
+    std::string missing = {};   // not empty: this column holds rows - observed
+    int32_t rows = 0;
+    int32_t observed = 0;
+};
+
 // Fills the leading columns of the row being added or edited in rs (no
-// Update): non-Null group values 1..n into the group columns; DataField =
-// strFields[intSingle] when intSingle > 0; the pair columns of
-// strFields[intPair] when intPair > 0; strCount = dblCount; Observations =
-// lngObservations with fObservations; strMissing = lngRows - lngObservations.
-void WriteGroupValues(const dao::RecordsetPtr& rs, int16_t n, const std::vector<std::string>& strFields,
-                      const std::vector<vb::Variant>& varGroup, int16_t intSingle, const std::string& strCount,
-                      const std::string& strMissing, bool fObservations, double dblCount, int32_t lngRows,
-                      int32_t lngObservations, int16_t intPair = 0, const vb::Variant& varPair1 = vb::Variant(),
-                      const vb::Variant& varPair2 = vb::Variant());
+// Update).
+void WriteGroupValues(const dao::RecordsetPtr& rs, const std::vector<std::string>& strFields,
+                      const std::vector<vb::Variant>& varGroup, const LeadingValues& values);
 
 // --- result rows ---------------------------------------------------------------------------
 // Writes a number into a column of the row being added or edited only when it

@@ -48,7 +48,14 @@ TEST_F(ResultTables, LeadingColumnsTakeTheirTypesFromTheSource) {
     const std::vector<int32_t> sizes{0, 12, 4, 8, 4};
 
     dao::TableDefPtr tdf = db->CreateTableDef("Out");
-    const int16_t next = BuildOutputFields(tdf, 2, f, types, sizes, true, 3, 4, true, "Count", "Missing");
+    const int16_t next = BuildOutputFields(tdf, f, types, sizes,
+                                           {.groupFields = 2,
+                                            .dataField = true,
+                                            .fieldAt = 3,
+                                            .pairOf = 4,
+                                            .count = "Count",
+                                            .observations = true,
+                                            .missing = "Missing"});
     int16_t ordinal = next;
     AddOutputField(tdf, "Mean", dao::dbDouble, ordinal);
     EXPECT_EQ(next, 10);
@@ -73,7 +80,18 @@ TEST_F(ResultTables, LeadingColumnsTakeTheirTypesFromTheSource) {
     const dao::RecordsetPtr& rs = run.OutputRecordset();
     ASSERT_TRUE(rs);
     rs->AddNew();
-    WriteGroupValues(rs, 2, f, {vb::Variant(), "", kNull}, 3, "Count", "Missing", true, 12.5, 10, 7, 4, 1.5, 2.5);
+    WriteGroupValues(rs, f, {vb::Variant(), "", kNull},
+                     {.groupFields = 2,
+                      .dataFieldOf = 3,
+                      .pairOf = 4,
+                      .pair1 = 1.5,
+                      .pair2 = 2.5,
+                      .count = "Count",
+                      .countValue = 12.5,
+                      .observations = true,
+                      .missing = "Missing",
+                      .rows = 10,
+                      .observed = 7});
     rs->Fields(std::string_view("Mean"))->Value(3.25);
     rs->Update();
     dao::RecordsetPtr back = db->OpenRecordset("SELECT * FROM [Out]");
@@ -92,7 +110,7 @@ TEST_F(ResultTables, LeadingColumnsTakeTheirTypesFromTheSource) {
 TEST_F(ResultTables, OnlyTheDataFieldColumn) {
     FieldNames f{"", "X1"};
     dao::TableDefPtr tdf = db->CreateTableDef("Out");
-    EXPECT_EQ(BuildOutputFields(tdf, 0, f, {0, dao::dbDouble}, {0, 8}, true, 0, 0, false, "", ""), 2);
+    EXPECT_EQ(BuildOutputFields(tdf, f, {0, dao::dbDouble}, {0, 8}, {.dataField = true}), 2);
     ASSERT_EQ(run.Quarn_CreateTable(tdf, false), "");
     EXPECT_FALSE(run.OutputRecordset());
     const std::vector<std::tuple<std::string, int, int, int>> expected = {{"StatOutputID", dao::dbLong, 4, 0},
@@ -117,7 +135,7 @@ TEST_F(ResultTables, DuplicateColumnNamesRaiseAndEndTheRunWithTheirText) {
     FieldNames f{"", "dataField", "X1"};
     dao::TableDefPtr tdf = db->CreateTableDef("Out");
     try {
-        BuildOutputFields(tdf, 1, f, {0, dao::dbText, dao::dbDouble}, {0, 20, 8}, true, 0, 0, false, "", "");
+        BuildOutputFields(tdf, f, {0, dao::dbText, dao::dbDouble}, {0, 20, 8}, {.groupFields = 1, .dataField = true});
         ADD_FAILURE() << "no error";
     } catch (const vb::VbError& e) {
         EXPECT_EQ(e.Number(), 3191);  // field defined more than once
@@ -135,7 +153,8 @@ TEST_F(ResultTables, DuplicateColumnNamesRaiseAndEndTheRunWithTheirText) {
         std::string err = z.Quarn_InitDataTable("Data", fields, nG, types, sizes);
         if (!err.empty()) return err;
         dao::TableDefPtr t = z.OutputDatabase()->CreateTableDef(out);
-        BuildOutputFields(t, nG, fields, types, sizes, true, 0, 0, false, "Count", "count");
+        BuildOutputFields(t, fields, types, sizes,
+                          {.groupFields = nG, .dataField = true, .count = "Count", .missing = "count"});
         return z.Quarn_CreateTable(t, true);
     };
     dao::RecordsetPtr rs = db->OpenRecordset("Data", dao::dbOpenTable);

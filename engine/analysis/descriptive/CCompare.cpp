@@ -69,8 +69,9 @@ std::string CCompare::CreateOutput(const std::string& OutTableName) {
     dao::TableDefPtr tdf = NewResultTable(*z_, OutTableName);
     const std::string& y = fields_->at(static_cast<size_t>(g_ + n_ + 1));
     countName_ = vb::LeftChars("Count_of_" + y, 64);
-    int16_t ordinal =
-        BuildOutputFields(tdf, g_, *fields_, types_, sizes_, true, 0, 0, weighted_, countName_, "Missing");
+    int16_t ordinal = BuildOutputFields(
+        tdf, *fields_, types_, sizes_,
+        {.groupFields = g_, .dataField = true, .count = countName_, .observations = weighted_, .missing = "Missing"});
     auto add = [&](std::initializer_list<const char*> names) {
         for (const char* name : names) AddOutputField(tdf, name, dao::dbDouble, ordinal);
     };
@@ -115,8 +116,15 @@ void CCompare::WriteData(const GroupValues& group, int32_t lngRecords) {
         const WeightedCoMoments& m = s.moments;
         const double W = s.Weight();
         out_->AddNew();
-        WriteGroupValues(out_, g_, *fields_, *group_, static_cast<int16_t>(g_ + k), countName_, "Missing", weighted_, W,
-                         lngRecords, s.Count());
+        WriteGroupValues(out_, *fields_, *group_,
+                         {.groupFields = g_,
+                          .dataFieldOf = g_ + k,
+                          .count = countName_,
+                          .countValue = W,
+                          .observations = weighted_,
+                          .missing = "Missing",
+                          .rows = lngRecords,
+                          .observed = s.Count()});
         if (W > 0) {
             // Values near the largest Double: a statistic a Double cannot
             // hold is named, as Describe names its own.

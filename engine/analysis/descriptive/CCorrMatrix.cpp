@@ -86,7 +86,7 @@ std::string CCorrMatrix::Quarn_Matrix(const std::string& OutTableName, const std
 std::string CCorrMatrix::CreateOutput(const std::string& OutTableName) {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(*z_, OutTableName);
-    int16_t ordinal = BuildOutputFields(tdf, g_, *fields_, types_, sizes_, true, 0, 0, false, "", "");
+    int16_t ordinal = BuildOutputFields(tdf, *fields_, types_, sizes_, {.groupFields = g_, .dataField = true});
     AddOutputField(tdf, "CalcType", dao::dbText, ordinal, 13);
     for (int16_t i = 1; i <= n_; ++i) {
         AddOutputField(tdf, fields_->at(static_cast<size_t>(g_ + i)), dao::dbDouble, ordinal);
@@ -146,7 +146,7 @@ void CCorrMatrix::WriteData(const GroupValues& group, int32_t lngRecords) {
 // The row of one measure for field r: one column per field.
 void CCorrMatrix::WriteMeasureRow(MatrixMeasure measure, const std::string& label, int r, int32_t lngRecords) {
     out_->AddNew();
-    WriteGroupValues(out_, g_, *fields_, *group_, static_cast<int16_t>(g_ + r), "", "", false, 0, 0, 0);
+    WriteGroupValues(out_, *fields_, *group_, {.groupFields = g_, .dataFieldOf = g_ + r});
     out_->Fields(std::string_view("CalcType"))->Value(label);
     for (int c = 1; c <= n_; ++c) {
         // The pair's moments hold the lower-numbered field as x.

@@ -134,7 +134,9 @@ std::string CDescribe::CreateOutput(const std::vector<int32_t>& types, const std
     ProcScope scope(ErrStack(), "CreateOutput");
     RunContext& z = *zantels_;
     dao::TableDefPtr tdf = NewResultTable(z, outTable_);
-    int16_t ord = BuildOutputFields(tdf, nG_, *fields_, types, sizes, true, 0, 0, weighted_, "Count", "Missing");
+    int16_t ord = BuildOutputFields(
+        tdf, *fields_, types, sizes,
+        {.groupFields = nG_, .dataField = true, .count = "Count", .observations = weighted_, .missing = "Missing"});
     auto add = [&](const std::string& name) { AddOutputField(tdf, name, dao::dbDouble, ord); };
     add("Mean");
     if (range_) {
@@ -302,8 +304,15 @@ void CDescribe::WriteData(const GroupData& g) {
         ModeResult mode;
         if (mode_) mode = ModeOf(g.stage[static_cast<size_t>(k)]);
         rs->AddNew();
-        WriteGroupValues(rs, nG_, *fields_, g.group, static_cast<int16_t>(nG_ + k), "Count", "Missing", weighted_,
-                         f.moments.Weight(), g.records, f.count);
+        WriteGroupValues(rs, *fields_, g.group,
+                         {.groupFields = nG_,
+                          .dataFieldOf = nG_ + k,
+                          .count = "Count",
+                          .countValue = f.moments.Weight(),
+                          .observations = weighted_,
+                          .missing = "Missing",
+                          .rows = g.records,
+                          .observed = f.count});
         if (f.moments.Weight() > 0) WriteField(k, g, mode, pcnt);
         rs->Update();
     }

@@ -105,7 +105,7 @@ std::string CFrequency::CreateOutput(const std::string& table, const std::vector
     bounds_ = IntervalBounds(n_, first_, width_, !specified_);
     if (!bounds_.Distinct()) return IntervalsRefusal(bounds_, first_, width_);
     dao::TableDefPtr tdf = NewResultTable(z, table);
-    int16_t ord = BuildOutputFields(tdf, nG_, *fields_, types, sizes, true, 0, 0, false, "", "");
+    int16_t ord = BuildOutputFields(tdf, *fields_, types, sizes, {.groupFields = nG_, .dataField = true});
     AddOutputField(tdf, "Interval", dao::dbInteger, ord);
     for (const std::string& c : {lowColumn_, highColumn_, std::string("Count"), std::string("Cumulative"),
                                  std::string("Count%"), std::string("Cumulative%")})
@@ -165,7 +165,7 @@ void CFrequency::WriteData(const GroupValues& group) {
             const double sum = binWX_[f][b].Value();
             cum.Add(binW_[f][b]);
             rs->AddNew();
-            WriteGroupValues(rs, nG_, *fields_, group, static_cast<int16_t>(nG_ + i), "", "", false, 0, 0, 0);
+            WriteGroupValues(rs, *fields_, group, {.groupFields = nG_, .dataFieldOf = nG_ + i});
             if (k >= 1 && k <= n_) {
                 set(lowColumn_, bounds_[k - 1]);
                 set(highColumn_, bounds_[k]);

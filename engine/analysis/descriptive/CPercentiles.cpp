@@ -93,7 +93,7 @@ std::string CPercentiles::CreateOutput(const std::string& table, const std::vect
     ProcScope scope(ErrStack(), "CreateOutput");
     RunContext& z = *zantels_;
     dao::TableDefPtr tdf = NewResultTable(z, table);
-    int16_t ord = BuildOutputFields(tdf, nG_, *fields_, types, sizes, true, 0, 0, false, "", "");
+    int16_t ord = BuildOutputFields(tdf, *fields_, types, sizes, {.groupFields = nG_, .dataField = true});
     AddOutputField(tdf, "Percentile", dao::dbDouble, ord);
     AddOutputField(tdf, "Value", dao::dbDouble, ord);
     return z.Quarn_CreateTable(tdf, true);
@@ -133,7 +133,7 @@ void CPercentiles::WriteData(const GroupData& g) {
         CDescribe::Quarn_CalcPcntiles(g.stage[static_cast<size_t>(k)], weighted_, groups_, total, points);
         for (int16_t o = 0; o <= groups_; ++o) {
             rs->AddNew();
-            WriteGroupValues(rs, nG_, *fields_, g.group, static_cast<int16_t>(nG_ + k), "", "", false, 0, 0, 0);
+            WriteGroupValues(rs, *fields_, g.group, {.groupFields = nG_, .dataFieldOf = nG_ + k});
             rs->Fields(std::string_view("Percentile"))->Value(static_cast<double>(o * step));
             rs->Fields(std::string_view("Value"))->Value(points[static_cast<size_t>(o)]);
             rs->Update();

@@ -853,7 +853,7 @@ void CXTab::WriteBlockRow(int j, const BlockRow& row, const std::vector<char>& c
 void CXTab::WriteOneRow(const std::string& label, int j, int k, const std::vector<char>& flags,
                         const std::vector<double>& values, bool summaryFlag) {
     out_->AddNew();
-    WriteGroupValues(out_, static_cast<int16_t>(k), *fields_, groupValues_, 0, "", "", false, 0, 0, 0);
+    WriteGroupValues(out_, *fields_, groupValues_, {.groupFields = k});
     out_->Fields(std::string_view("DataField"))->Value(DataFieldName(j));
     out_->Fields(std::string_view("DataType"))->Value(label);
     for (int i = 1; i <= nCols_; ++i) {
@@ -871,7 +871,7 @@ void CXTab::WritePercent(const std::string& prefix, int j, int k, const std::vec
     for (int kind = 1; kind <= 5; ++kind) {
         if (!OptionLetterIs(options_, static_cast<size_t>(kind - 1), 'Y')) continue;
         out_->AddNew();
-        WriteGroupValues(out_, static_cast<int16_t>(k), *fields_, groupValues_, 0, "", "", false, 0, 0, 0);
+        WriteGroupValues(out_, *fields_, groupValues_, {.groupFields = k});
         out_->Fields(std::string_view("DataField"))->Value(DataFieldName(j));
         out_->Fields(std::string_view("DataType"))->Value(prefix + kPercentLabels[kind - 1]);
         for (int i = 1; i <= nCols_; ++i) {
@@ -953,7 +953,7 @@ void CXTab::WriteChi(int j, double g, const std::vector<char>& colFlags, const s
     const int32_t df = (c - 1) * (r - 1);
     if (df > 32767 || df < -32768) throw vb::VbError(6, "Overflow", "WriteChi");
     chiOut_->AddNew();
-    WriteGroupValues(chiOut_, static_cast<int16_t>(nG_ - 1), *fields_, groupValues_, 0, "Count", "", false, g, 0, 0);
+    WriteGroupValues(chiOut_, *fields_, groupValues_, {.groupFields = nG_ - 1, .count = "Count", .countValue = g});
     chiOut_->Fields(std::string_view("DataField"))->Value(DataFieldName(j));
     chiOut_->Fields(std::string_view("Columns"))->Value(static_cast<int16_t>(c));
     chiOut_->Fields(std::string_view("Rows"))->Value(static_cast<int16_t>(r));

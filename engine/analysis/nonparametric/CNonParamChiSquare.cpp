@@ -346,15 +346,13 @@ std::string CNonParamChiSquare::CreateDetail(const std::string& DetailTableName)
         dao::TableDefPtr tdf = NewResultTable(*z_, DetailTableName);
         int16_t ordinal = 0;
         if (nC_ == 1) {
-            ordinal = BuildOutputFields(tdf, static_cast<int16_t>(nG_ + 1), *fields_, sourceTypes_, sourceSizes_, false,
-                                        0, 0, false, "", "");
+            ordinal = BuildOutputFields(tdf, *fields_, sourceTypes_, sourceSizes_, {.groupFields = nG_ + 1});
         } else {
             int32_t size = 0;
             CommonFieldType(static_cast<int16_t>(nG_), static_cast<int16_t>(nC_), sourceTypes_, sourceSizes_,
                             commonType_, size);
             if (numbersInComputed_) commonType_ = dao::dbDouble, size = 0;
-            ordinal = BuildOutputFields(tdf, static_cast<int16_t>(nG_), *fields_, sourceTypes_, sourceSizes_, false, 0,
-                                        0, false, "", "");
+            ordinal = BuildOutputFields(tdf, *fields_, sourceTypes_, sourceSizes_, {.groupFields = nG_});
             AddOutputField(tdf, "Compare_Field", dao::dbText, ordinal, 64);
             AddOutputField(tdf, "Compare_Value", static_cast<int16_t>(commonType_), ordinal, size);
         }
@@ -377,7 +375,7 @@ std::string CNonParamChiSquare::CreateOutput(const std::string& OutTableName) {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(*z_, OutTableName);
     int16_t ordinal =
-        BuildOutputFields(tdf, static_cast<int16_t>(nG_), work_, types_, sizes_, true, 0, 0, false, "Count", "");
+        BuildOutputFields(tdf, work_, types_, sizes_, {.groupFields = nG_, .dataField = true, .count = "Count"});
     // Long: a compare field can hold more than 32767 values.
     AddOutputField(tdf, "Groups", dao::dbLong, ordinal);
     if (fAll_) AddOutputField(tdf, "MissingGroups", dao::dbLong, ordinal);
@@ -504,9 +502,9 @@ void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
     if (nC_ == 1) {
         detailKey_.resize(static_cast<size_t>(nG_) + 2);
         detailKey_[static_cast<size_t>(nG_) + 1] = value;
-        WriteGroupValues(detail_, static_cast<int16_t>(nG_ + 1), *fields_, detailKey_, 0, "", "", false, 0, 0, 0);
+        WriteGroupValues(detail_, *fields_, detailKey_, {.groupFields = nG_ + 1});
     } else {
-        WriteGroupValues(detail_, static_cast<int16_t>(nG_), *fields_, detailKey_, 0, "", "", false, 0, 0, 0);
+        WriteGroupValues(detail_, *fields_, detailKey_, {.groupFields = nG_});
         detail_->Fields(std::string_view("Compare_Field"))->Value(compare_);
         if (!value.IsNull()) {
             const bool asText =
@@ -537,8 +535,8 @@ void CNonParamChiSquare::WriteData(const std::vector<vb::Variant>& group) {
     ProcScope scope(ErrStack(), "WriteData");
     const dao::RecordsetPtr& out = z_->OutputRecordset();
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nG_), work_, group, static_cast<int16_t>(nG_ + 1), "Count", "", false,
-                     total_, 0, 0);
+    WriteGroupValues(out, work_, group,
+                     {.groupFields = nG_, .dataFieldOf = nG_ + 1, .count = "Count", .countValue = total_});
     const int32_t values = static_cast<int32_t>(valueList_.size());
     int32_t df = 0;
     if (fAll_) {

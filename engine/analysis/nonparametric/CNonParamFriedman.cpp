@@ -123,8 +123,9 @@ std::string CNonParamFriedman::Quarn_NonParamFriedman(const std::string& OutTabl
 std::string CNonParamFriedman::CreateOutput(const std::string& OutTableName) {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(*z_, OutTableName);
-    int16_t ordinal = BuildOutputFields(tdf, static_cast<int16_t>(nG_), *fields_, types_, sizes_, false, 0, 0, fWeight_,
-                                        "Count", "Missing");
+    int16_t ordinal =
+        BuildOutputFields(tdf, *fields_, types_, sizes_,
+                          {.groupFields = nG_, .count = "Count", .observations = fWeight_, .missing = "Missing"});
     for (const char* name : {"DF", "Fields", "Chi-Squared", "Friedman_Prob"}) {
         AddOutputField(tdf, name, dao::dbDouble, ordinal);
     }
@@ -200,8 +201,8 @@ void CNonParamFriedman::WriteData(const GroupValues& group, int32_t lngGroupReco
             if (fDetail_) {
                 const std::string& field = fields_->at(static_cast<size_t>(nG_ + b));
                 detail_->AddNew();
-                WriteGroupValues(detail_, static_cast<int16_t>(nG_), *fields_, group, static_cast<int16_t>(nG_ + b),
-                                 "Count", "", false, weight, 0, 0);
+                WriteGroupValues(detail_, *fields_, group,
+                                 {.groupFields = nG_, .dataFieldOf = nG_ + b, .count = "Count", .countValue = weight});
                 const double sum = std::ldexp(r, e);
                 if (std::isinf(sum)) throw ResultOverflow(field, "SumRanks", weightName_);
                 detail_->Fields(std::string_view("SumRanks"))->Value(sum);
@@ -212,8 +213,14 @@ void CNonParamFriedman::WriteData(const GroupValues& group, int32_t lngGroupReco
     }
     const dao::RecordsetPtr& out = z_->OutputRecordset();
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nG_), *fields_, group, 0, "Count", "Missing", fWeight_, weight,
-                     lngGroupRecords, blocks_);
+    WriteGroupValues(out, *fields_, group,
+                     {.groupFields = nG_,
+                      .count = "Count",
+                      .countValue = weight,
+                      .observations = fWeight_,
+                      .missing = "Missing",
+                      .rows = lngGroupRecords,
+                      .observed = blocks_});
     out->Fields(std::string_view("DF"))->Value(static_cast<double>(k_ - 1));
     out->Fields(std::string_view("Fields"))->Value(static_cast<double>(k_));
     if (ranked && held > 0) {

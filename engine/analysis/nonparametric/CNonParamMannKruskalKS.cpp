@@ -13,7 +13,7 @@
 #include "ErrorStack.h"
 #include "RunContext.h"
 #include "analysis/AnalysisEntries.h"
-#include "analysis/nonparametric/QueryGroups.h"
+#include "analysis/nonparametric/CompareSamples.h"
 #include "GroupWalker.h"
 #include "StatsGeneral.h"
 #include "analysis/nonparametric/NormalTails.h"
@@ -28,8 +28,9 @@ class MannKruskalKS {
 public:
     MannKruskalKS(RunContext& z, const std::string& out, const std::string& out2, const std::string& table,
                   FieldNames& fields, int groupCount, int fieldCount, bool weighted, bool mann, bool ks, bool kruskal)
-        : Zantels(z), OutTableName(out), OutTableName2(out2), strUserTable(table), strFields(fields), nGF(groupCount),
-          nFields(fieldCount), fWeight(weighted), fMann(mann), fKS(ks), fKruskal(kruskal), fDetail(!out2.empty()) {}
+        : Zantels(z), OutTableName(out), OutTableName2(out2), strUserTable(table), strFields(fields),
+          samples(fields, groupCount), nFields(fieldCount), fWeight(weighted), fMann(mann), fKS(ks), fKruskal(kruskal),
+          fDetail(!out2.empty()) {}
 
     std::string Run();
 
@@ -40,7 +41,6 @@ private:
     void ReadRecords();
     void InitData();
     void CalcData(const GroupWalker& walk, double w);
-    bool FindGroup(const vb::Variant& value);
     void WriteData(const GroupValues& group, int32_t records);
     void WriteMannKS(const GroupValues& group);
     void WritePair(const GroupValues& group, int f, int g1, int g2);
@@ -49,7 +49,7 @@ private:
     void SetOrNote(const dao::RecordsetPtr& rs, std::string_view column, double value, int f);
     void ReportBeyond();
     void WriteKruskalWallis(GroupValues group, int32_t records);
-    const std::string& FieldName(int f) const { return strFields.at(static_cast<size_t>(nGF + f)); }
+    const std::string& FieldName(int f) const { return strFields.at(static_cast<size_t>(samples.ValueAt(f))); }
     size_t Cell(int g, int f) const {
         return static_cast<size_t>(g) * static_cast<size_t>(nFields + 1) + static_cast<size_t>(f);
     }
@@ -59,13 +59,11 @@ private:
     const std::string& OutTableName2;
     const std::string& strUserTable;
     FieldNames& strFields;
-    int nGF;
+    CompareSamples samples;
     int nFields;
     bool fWeight, fMann, fKS, fKruskal, fDetail;
 
     int n = 0;  // compare values
-    std::vector<int32_t> lngFieldTypes, lngFieldSizes;
-    std::vector<vb::Variant> varGroups;
     CZValue zv;
     dao::RecordsetPtr detail;
 
@@ -74,20 +72,13 @@ private:
     std::vector<int32_t> count;                    // per (g, f)
     std::vector<ExactSum> weightSum;               // per (g, f): the weights
     std::vector<ExactSum> wholeSum;                // per (g, f): their whole parts
-    int position = 0;
-    // The stored compare value of the record before and whether it was listed
-    // (at `position`): records of one sample come together.
-    StoredValueCache groupKey;
-    vb::Variant groupValue;
-    bool groupListed = false;
-    int64_t unlisted = 0;  // records whose compare value is not in the list
     // Statistics (column, field) beyond a Double, left empty: reported once.
     std::set<std::pair<std::string, std::string>> beyond;
 };
 
 std::string MannKruskalKS::Run() {
     Zantels.Quarn_Msg(0, true, "Retrieving comparison values");
-    n = Quarn_QueryGroups(strUserTable, strFields, nGF, lngFieldTypes, lngFieldSizes, varGroups, Zantels);
+    n = samples.Find(strUserTable, Zantels);
     if (n < 1) return "Problem with input table";
 
     std::vector<int32_t> types, sizes;
@@ -95,7 +86,8 @@ std::string MannKruskalKS::Run() {
         Zantels,
         {.openSource =
              [&] {
-                 return Zantels.Quarn_InitDataTable(strUserTable, strFields, static_cast<int16_t>(nGF), types, sizes);
+                 return Zantels.Quarn_InitDataTable(strUserTable, strFields, static_cast<int16_t>(samples.CompareAt()),
+                                                    types, sizes);
              },
          .createOutput =
              [&] {
@@ -116,10 +108,10 @@ std::string MannKruskalKS::Run() {
          .readRecords = [&] { ReadRecords(); },
          .afterRecords =
              [&] {
-                 if (unlisted > 0) {
+                 if (samples.Unlisted() > 0) {
                      // Reported once, without stopping the run.
                      Zantels.Quarn_Msg(0, true,
-                                       std::to_string(unlisted) +
+                                       std::to_string(samples.Unlisted()) +
                                            " records with a compare value not in the list of values were left out");
                  }
                  ReportBeyond();
@@ -134,8 +126,7 @@ std::string MannKruskalKS::Run() {
 std::string MannKruskalKS::CreateOutput() {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName);
-    int16_t ord = BuildOutputFields(tdf, static_cast<int16_t>(nGF - 1), strFields, lngFieldTypes, lngFieldSizes, true,
-                                    0, static_cast<int16_t>(nGF), false, "Count", "");
+    int16_t ord = samples.BuildPairColumns(tdf, {.count = "Count"});
     AddOutputField(tdf, "Cases-1", dao::dbDouble, ord);
     AddOutputField(tdf, "Cases-2", dao::dbDouble, ord);
     if (fMann) {
@@ -155,8 +146,7 @@ std::string MannKruskalKS::CreateOutput() {
 std::string MannKruskalKS::CreateKruskalWallis() {
     ProcScope scope(ErrStack(), "CreateKruskalWallis");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName);
-    int16_t ord = BuildOutputFields(tdf, static_cast<int16_t>(nGF - 1), strFields, lngFieldTypes, lngFieldSizes, true,
-                                    0, 0, fWeight, "Count", "Missing");
+    int16_t ord = samples.BuildColumns(tdf, {.count = "Count", .observations = fWeight, .missing = "Missing"});
     for (const char* name : {"Groups", "Ties", "TiedGroups", "SumTies", "H", "Prob", "H_(ties)", "Prob_(ties)"}) {
         AddOutputField(tdf, name, dao::dbDouble, ord);
     }
@@ -166,8 +156,8 @@ std::string MannKruskalKS::CreateKruskalWallis() {
 std::string MannKruskalKS::CreateKruskalDetail() {
     ProcScope scope(ErrStack(), "CreateKruskalDetail");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName2);
-    int16_t ord = BuildOutputFields(tdf, static_cast<int16_t>(nGF), strFields, lngFieldTypes, lngFieldSizes, true, 0, 0,
-                                    fWeight, "Count", "");
+    // A row per sample: the compare field is one of its group columns.
+    int16_t ord = samples.BuildColumns(tdf, {.count = "Count", .observations = fWeight}, true);
     AddOutputField(tdf, "SumRanks", dao::dbDouble, ord);
     AddOutputField(tdf, "MeanRank", dao::dbDouble, ord);
     return Zantels.Quarn_CreateTable(tdf, false);
@@ -175,8 +165,8 @@ std::string MannKruskalKS::CreateKruskalDetail() {
 
 void MannKruskalKS::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
-    GroupWalker walk(Zantels, strFields, static_cast<int16_t>(nGF - 1), fWeight,
-                     static_cast<int16_t>(nGF + nFields + 1));
+    GroupWalker walk(Zantels, strFields, static_cast<int16_t>(samples.GroupFields()), fWeight,
+                     static_cast<int16_t>(samples.ValueAt(nFields + 1)));
     InitData();
     walk.Walk({.record = [&](double w) { CalcData(walk, w); },
                .groupEnd = [&](const GroupValues& group, int32_t records) { WriteData(group, records); },
@@ -188,41 +178,16 @@ void MannKruskalKS::InitData() {
     count.assign(static_cast<size_t>(n + 1) * static_cast<size_t>(nFields + 1), 0);
     weightSum.assign(count.size(), {});
     wholeSum.assign(count.size(), {});
-    position = 0;
-    groupKey.Forget();
-}
-
-bool MannKruskalKS::FindGroup(const vb::Variant& value) {
-    // The source is sorted by the compare value within a group, so the
-    // current or the next position usually matches. A Null matches the Null
-    // entry of the list, like any other value.
-    auto same = [&](int g) { return Zantels.Quarn_SameValue(value, varGroups[static_cast<size_t>(g)], false); };
-    if (position >= 1) {
-        if (same(position)) return true;
-        if (position < n && same(position + 1)) {
-            ++position;
-            return true;
-        }
-    }
-    for (int g = 1; g <= n; ++g) {
-        if (same(g)) {
-            position = g;
-            return true;
-        }
-    }
-    return false;
+    samples.StartGroup();
 }
 
 void MannKruskalKS::CalcData(const GroupWalker& walk, double w) {
     if (w <= 0) return;
-    if (walk.Refresh(static_cast<int16_t>(nGF), groupKey, groupValue)) groupListed = FindGroup(groupValue);
-    if (!groupListed) {
-        ++unlisted;
-        return;
-    }
+    const int position = samples.SampleOf(walk);
+    if (position == 0) return;
     for (int f = 1; f <= nFields; ++f) {
         double x = 0;
-        if (!walk.PresentValue(static_cast<int16_t>(nGF + f), x)) continue;
+        if (!walk.PresentValue(static_cast<int16_t>(samples.ValueAt(f)), x)) continue;
         count[Cell(position, f)] += 1;
         weightSum[Cell(position, f)].Add(w);
         wholeSum[Cell(position, f)].Add(std::floor(w));
@@ -273,9 +238,7 @@ void MannKruskalKS::WritePair(const GroupValues& group, int f, int g1, int g2) {
                           ", Group 2: " + std::to_string(g2));
     const dao::RecordsetPtr& out = Zantels.OutputRecordset();
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nGF - 1), strFields, group, static_cast<int16_t>(nGF + f), "Count", "",
-                     false, both.Value(), 0, 0, static_cast<int16_t>(nGF), varGroups[static_cast<size_t>(g1)],
-                     varGroups[static_cast<size_t>(g2)]);
+    samples.WritePair(out, group, f, g1, g2, {.count = "Count", .countValue = both.Value()});
     SetIfFinite(out, "Cases-1", N1);
     SetIfFinite(out, "Cases-2", N2);
     if (fMann) WriteMannWhitney(out, f, blocks, n1, n2);
@@ -327,7 +290,8 @@ void MannKruskalKS::SetOrNote(const dao::RecordsetPtr& rs, std::string_view colu
 
 void MannKruskalKS::ReportBeyond() {
     const std::string weights =
-        fWeight ? "the weights of [" + strFields.at(static_cast<size_t>(nGF + nFields + 1)) + "]" : "the weights";
+        fWeight ? "the weights of [" + strFields.at(static_cast<size_t>(samples.ValueAt(nFields + 1))) + "]"
+                : "the weights";
     for (const auto& [column, field] : beyond) {
         Zantels.Quarn_Msg(0, true,
                           "The " + column + " of the field [" + field +
@@ -347,11 +311,17 @@ void MannKruskalKS::WriteKruskalWallis(GroupValues group, int32_t records) {
                 const auto gi = static_cast<size_t>(g);
                 if (!(ranks.weight[gi] > 0)) continue;
                 // The compare value of the row goes into the compare column.
-                group.resize(static_cast<size_t>(nGF) + 1);
-                group[static_cast<size_t>(nGF)] = varGroups[gi];
+                const auto compareAt = static_cast<size_t>(samples.CompareAt());
+                group.resize(compareAt + 1);
+                group[compareAt] = samples.Sample(g);
                 detail->AddNew();
-                WriteGroupValues(detail, static_cast<int16_t>(nGF), strFields, group, static_cast<int16_t>(nGF + f),
-                                 "Count", "", fWeight, ranks.weight[gi], 0, ranks.records[gi]);
+                WriteGroupValues(detail, strFields, group,
+                                 {.groupFields = samples.CompareAt(),
+                                  .dataFieldOf = samples.ValueAt(f),
+                                  .count = "Count",
+                                  .countValue = ranks.weight[gi],
+                                  .observations = fWeight,
+                                  .observed = ranks.records[gi]});
                 SetOrNote(detail, "SumRanks", ranks.rankSum[gi], f);
                 SetIfFinite(detail, "MeanRank", ranks.meanRank[gi]);
                 detail->Update();
@@ -361,8 +331,15 @@ void MannKruskalKS::WriteKruskalWallis(GroupValues group, int32_t records) {
         int32_t used = 0;
         for (int g = 1; g <= n; ++g) used += count[Cell(g, f)];
         out->AddNew();
-        WriteGroupValues(out, static_cast<int16_t>(nGF - 1), strFields, group, static_cast<int16_t>(nGF + f), "Count",
-                         "Missing", fWeight, ranks.count, records, used);
+        WriteGroupValues(out, strFields, group,
+                         {.groupFields = samples.GroupFields(),
+                          .dataFieldOf = samples.ValueAt(f),
+                          .count = "Count",
+                          .countValue = ranks.count,
+                          .observations = fWeight,
+                          .missing = "Missing",
+                          .rows = records,
+                          .observed = used});
         SetIfFinite(out, "Groups", kw.k);
         SetIfFinite(out, "Ties", ranks.ties);
         SetIfFinite(out, "TiedGroups", ranks.tieSums.tg);

@@ -184,8 +184,9 @@ std::string SignFit::OpenField(int c) {
 std::string SignFit::CreateOutput() {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName);
-    int16_t ord = BuildOutputFields(tdf, static_cast<int16_t>(nG), list, lngTypes, lngSizes, true, 0, 0, fWeight,
-                                    "Count", "Missing");
+    int16_t ord = BuildOutputFields(
+        tdf, list, lngTypes, lngSizes,
+        {.groupFields = nG, .dataField = true, .count = "Count", .observations = fWeight, .missing = "Missing"});
     AddOutputField(tdf, "TestType", dao::dbText, ord, 6);
     for (const char* name : {"TestValue", "Count<Test", "Count=Test", "Count>Test", "Prob<=Test", "Prob>=Test"}) {
         AddOutputField(tdf, name, dao::dbDouble, ord);
@@ -196,8 +197,8 @@ std::string SignFit::CreateOutput() {
 std::string SignFit::CreateOutputFit() {
     ProcScope scope(ErrStack(), "CreateOutputFit");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName);
-    int16_t ord =
-        BuildOutputFields(tdf, static_cast<int16_t>(nG), list, lngTypes, lngSizes, true, 0, 0, fWeight, "Count", "");
+    int16_t ord = BuildOutputFields(tdf, list, lngTypes, lngSizes,
+                                    {.groupFields = nG, .dataField = true, .count = "Count", .observations = fWeight});
     for (const char* name : {"Mean", "StdDeviation", "Minimum", "Maximum", "Range"}) {
         AddOutputField(tdf, name, dao::dbDouble, ord);
     }
@@ -236,8 +237,14 @@ void SignFit::CalcData(const GroupWalker& walk, double w) {
 void SignFit::WriteLeading(const dao::RecordsetPtr& out, int c, const GroupValues& group, const std::string& missing,
                            int32_t records) {
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nG), strFields, group, 0, "Count", missing, fWeight, W, records,
-                     static_cast<int32_t>(valid.size()));
+    WriteGroupValues(out, strFields, group,
+                     {.groupFields = nG,
+                      .count = "Count",
+                      .countValue = W,
+                      .observations = fWeight,
+                      .missing = missing,
+                      .rows = records,
+                      .observed = static_cast<int32_t>(valid.size())});
     out->Fields(std::string_view("DataField"))->Value(strFields.at(static_cast<size_t>(nG + c)));
 }
 

@@ -14,7 +14,7 @@
 #include "analysis/AnalysisEntries.h"
 #include "GroupWalker.h"
 #include "StatsGeneral.h"
-#include "analysis/nonparametric/QueryGroups.h"
+#include "analysis/nonparametric/CompareSamples.h"
 #include "analysis/nonparametric/NormalTails.h"
 #include "numeric/CZValue.h"
 #include "numeric/Numerics.h"
@@ -27,8 +27,8 @@ class RunsTest {
 public:
     RunsTest(RunContext& z, const std::string& out, const std::string& table, FieldNames& fields, int groupCount,
              int fieldCount, bool weighted, bool wald)
-        : Zantels(z), OutTableName(out), strUserTable(table), strFields(fields), nGF(groupCount), nFields(fieldCount),
-          fWeight(weighted), fWald(wald) {}
+        : Zantels(z), OutTableName(out), strUserTable(table), strFields(fields), samples(fields, groupCount),
+          nFields(fieldCount), fWeight(weighted), fWald(wald) {}
 
     std::string Run();
 
@@ -46,13 +46,11 @@ private:
     const std::string& OutTableName;
     const std::string& strUserTable;
     FieldNames& strFields;
-    int nGF;
+    CompareSamples samples;
     int nFields;
     bool fWeight;
     bool fWald;
 
-    std::vector<int32_t> lngFieldTypes, lngFieldSizes;
-    std::vector<vb::Variant> varGroups;
     CZValue zv;
 
     // per group and data field: the whole counts of the samples, the runs,
@@ -80,14 +78,15 @@ private:
 
 std::string RunsTest::Run() {
     Zantels.Quarn_Msg(0, true, "Retrieving comparison values");
-    const int n = Quarn_QueryGroups(strUserTable, strFields, nGF, lngFieldTypes, lngFieldSizes, varGroups, Zantels);
+    const int n = samples.Find(strUserTable, Zantels);
     if (n == 0) return "Problem with input query";
     if (n == 1) return "Compare Field has 1 value.\r\nTwo values are required.";
     if (n != 2) return "Compare Field has " + std::to_string(n) + " values.\r\nOnly two values are permitted.";
 
     zv.Quarn_FactorialInit();
     FieldPhases phases;
-    for (int c = 1; c <= nFields; ++c) phases.fieldNames.push_back(strFields.at(static_cast<size_t>(nGF + c)));
+    for (int c = 1; c <= nFields; ++c)
+        phases.fieldNames.push_back(strFields.at(static_cast<size_t>(samples.ValueAt(c))));
     phases.openField = [this](int c) { return GetDataSet(c); };
     phases.createOutput = [this] { return CreateOutput(); };
     phases.readRecords = [this](int c) { ReadRecords(c); };
@@ -97,8 +96,7 @@ std::string RunsTest::Run() {
 std::string RunsTest::CreateOutput() {
     ProcScope scope(ErrStack(), "CreateOutput");
     dao::TableDefPtr tdf = NewResultTable(Zantels, OutTableName);
-    int16_t ord = BuildOutputFields(tdf, static_cast<int16_t>(nGF - 1), strFields, lngFieldTypes, lngFieldSizes, true,
-                                    0, static_cast<int16_t>(nGF), false, "Count", "Missing");
+    int16_t ord = samples.BuildPairColumns(tdf, {.count = "Count", .missing = "Missing"});
     AddOutputField(tdf, "Cases-1", dao::dbDouble, ord);
     AddOutputField(tdf, "Cases-2", dao::dbDouble, ord);
     if (fWald) {
@@ -114,12 +112,12 @@ std::string RunsTest::GetDataSet(int c) {
     ProcScope scope(ErrStack(), "GetDataSet");
     std::string list, order;
     try {
-        for (int i = 1; i <= nGF; ++i) list += BracketName(strFields.at(static_cast<size_t>(i))) + ", ";
-        list += BracketName(strFields.at(static_cast<size_t>(nGF + c)));
-        if (fWeight) list += ", " + BracketName(strFields.at(static_cast<size_t>(nGF + nFields + 1)));
+        for (int i = 1; i <= samples.CompareAt(); ++i) list += BracketName(strFields.at(static_cast<size_t>(i))) + ", ";
+        list += BracketName(strFields.at(static_cast<size_t>(samples.ValueAt(c))));
+        if (fWeight) list += ", " + BracketName(strFields.at(static_cast<size_t>(samples.ValueAt(nFields + 1))));
         const auto key = [&](int i) { return Zantels.ValueSql(strUserTable, strFields.at(static_cast<size_t>(i))); };
-        for (int i = 1; i < nGF; ++i) order += key(i) + ", ";
-        order += key(nGF + c) + ", " + key(nGF);
+        for (int i = 1; i <= samples.GroupFields(); ++i) order += key(i) + ", ";
+        order += key(samples.ValueAt(c)) + ", " + key(samples.CompareAt());
         return Zantels.OpenDataRecordset("SELECT " + list + " FROM " + BracketName(strUserTable) + " ORDER BY " +
                                          order);
     } catch (const vb::VbError& e) {
@@ -129,8 +127,8 @@ std::string RunsTest::GetDataSet(int c) {
 
 void RunsTest::ReadRecords(int c) {
     ProcScope scope(ErrStack(), "ReadRecords");
-    GroupWalker walk(Zantels, strFields, static_cast<int16_t>(nGF - 1), fWeight,
-                     static_cast<int16_t>(nGF + nFields + 1));
+    GroupWalker walk(Zantels, strFields, static_cast<int16_t>(samples.GroupFields()), fWeight,
+                     static_cast<int16_t>(samples.ValueAt(nFields + 1)));
     InitData();
     sampleKeysKept = 0;
     walk.Walk({.record = [&](double w) { CalcData(walk, c, w); },
@@ -155,7 +153,7 @@ void RunsTest::InitData() {
 
 void RunsTest::CalcData(const GroupWalker& walk, int c, double w) {
     double v = 0;
-    if (w <= 0 || !walk.PresentValue(static_cast<int16_t>(nGF + c), v)) return;
+    if (w <= 0 || !walk.PresentValue(static_cast<int16_t>(samples.ValueAt(c)), v)) return;
     if (valid == 0) {
         last = v;
         B1 = B2 = 0;
@@ -169,13 +167,14 @@ void RunsTest::CalcData(const GroupWalker& walk, int c, double w) {
     if (whole < 1) return;  // stands for no observation
     // Null-aware: a Null compare value belongs to the sample whose value is
     // Null. Found again only for a stored compare value not met just before.
-    const StoredView stored = walk.Stored(static_cast<int16_t>(nGF));
+    const StoredView stored = walk.Stored(static_cast<int16_t>(samples.CompareAt()));
     const SampleKey* known = nullptr;
     for (int i = 0; i < sampleKeysKept && !known; ++i) {
         if (sampleKeys[i].key.Matches(stored)) known = &sampleKeys[i];
     }
     if (!known) {
-        const bool inSample1 = Zantels.Quarn_SameValue(walk.Value(static_cast<int16_t>(nGF)), varGroups[1], true);
+        const bool inSample1 =
+            Zantels.Quarn_SameValue(walk.Value(static_cast<int16_t>(samples.CompareAt())), samples.Sample(1), true);
         SampleKey& kept = sampleKeys[sampleKeyNext];
         sampleKeyNext = 1 - sampleKeyNext;
         sampleKeysKept = std::max(sampleKeysKept, sampleKeyNext == 0 ? 2 : 1);
@@ -251,8 +250,8 @@ void RunsTest::WriteData(int c, const GroupValues& group, int32_t records) {
     both.Add(W2);
     const double N = both.Value();
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nGF - 1), strFields, group, static_cast<int16_t>(nGF + c), "Count",
-                     "Missing", false, N, records, valid, static_cast<int16_t>(nGF), varGroups[1], varGroups[2]);
+    samples.WritePair(out, group, c, 1, 2,
+                      {.count = "Count", .countValue = N, .missing = "Missing", .rows = records, .observed = valid});
     if (N > 1 && fWald) {
         // mu = 2 N1 N2 / N + 1 and var = 2 N1 N2 (2 N1 N2 - N1 - N2) / (N^2 (N - 1)),
         // formed from the counts divided by 2^ex: var is then held divided

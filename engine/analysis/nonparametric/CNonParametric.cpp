@@ -207,8 +207,9 @@ std::string CNonParametric::CreateOutput(const std::string& OutTableName) {
     dao::TableDefPtr tdf = NewResultTable(*z_, OutTableName);
     const bool hasY = yField_ > 0;
     countColumn_ = ("Count_of_" + (hasY ? fields_->at(static_cast<size_t>(yField_)) : std::string())).substr(0, 64);
-    int16_t ordinal = BuildOutputFields(tdf, static_cast<int16_t>(nG_), *fields_, types_, sizes_, true, 0, 0, fWeight_,
-                                        countColumn_, "Missing");
+    int16_t ordinal = BuildOutputFields(
+        tdf, *fields_, types_, sizes_,
+        {.groupFields = nG_, .dataField = true, .count = countColumn_, .observations = fWeight_, .missing = "Missing"});
     auto add = [&](const char* name) { AddOutputField(tdf, name, dao::dbDouble, ordinal); };
     add("Mean");
     if (hasY) {
@@ -314,8 +315,15 @@ void CNonParametric::WriteRow(const GroupValues& group, int32_t lngGroupRecords,
     const WeightedCoMoments& m = s.moments;
     const double W = s.Weight();
     out->AddNew();
-    WriteGroupValues(out, static_cast<int16_t>(nG_), *fields_, group, static_cast<int16_t>(nG_ + i), countColumn_,
-                     "Missing", fWeight_, W, lngGroupRecords, s.Count());
+    WriteGroupValues(out, *fields_, group,
+                     {.groupFields = nG_,
+                      .dataFieldOf = nG_ + i,
+                      .count = countColumn_,
+                      .countValue = W,
+                      .observations = fWeight_,
+                      .missing = "Missing",
+                      .rows = lngGroupRecords,
+                      .observed = s.Count()});
     if (W > 0 && yField_ > 0) {
         SetIfFinite(out, "MeanY", m.MeanY());
         SetIfFinite(out, "MeanDiff", m.MeanDifference());

@@ -200,8 +200,9 @@ std::string GroupFamily::CreateResultTable(const std::string& name, bool compare
     ProcScope scope(ErrStack(), "CreateResultTable");
     const int16_t nG = static_cast<int16_t>(nG_);
     dao::TableDefPtr tdf = NewResultTable(zantels_, name);
-    int16_t ordinal = BuildOutputFields(tdf, nG, fields_, types_, sizes_, true, 0,
-                                        comparePair ? CompareAt(0) : int16_t(0), false, "", "");
+    int16_t ordinal =
+        BuildOutputFields(tdf, fields_, types_, sizes_,
+                          {.groupFields = nG, .dataField = true, .pairOf = comparePair ? CompareAt(0) : int16_t(0)});
     for (const ResultColumn& column : columns) AddOutputField(tdf, column.name, column.type, ordinal, column.size);
     return zantels_.Quarn_CreateTable(tdf, true);
 }
@@ -214,12 +215,14 @@ std::string GroupFamily::CreateDetail(const std::string& name) {
     int16_t ordinal = 0;
     if (nC_ == 1) {
         // The compare field becomes a column under its own name.
-        ordinal = BuildOutputFields(tdf, static_cast<int16_t>(nG + 1), fields_, types_, sizes_, true, 0, 0, weighted_,
-                                    "Count", "");
+        ordinal =
+            BuildOutputFields(tdf, fields_, types_, sizes_,
+                              {.groupFields = nG + 1, .dataField = true, .count = "Count", .observations = weighted_});
     } else {
         int32_t size = 0;
         CommonFieldType(nG, static_cast<int16_t>(nC_), types_, sizes_, compareType_, size);
-        ordinal = BuildOutputFields(tdf, nG, fields_, types_, sizes_, true, 0, 0, weighted_, "", "");
+        ordinal = BuildOutputFields(tdf, fields_, types_, sizes_,
+                                    {.groupFields = nG, .dataField = true, .observations = weighted_});
         AddOutputField(tdf, "Compare_Field", dao::dbText, ordinal, 64);
         AddOutputField(tdf, "Compare_Value", static_cast<int16_t>(compareType_), ordinal, size);
         AddOutputField(tdf, "Count", dao::dbDouble, ordinal);
@@ -275,15 +278,19 @@ void GroupFamily::Walk(CompareCells& cells, const Walker& walker) {
 const dao::RecordsetPtr& GroupFamily::AddResultRow(const GroupValues& group, size_t k) {
     const dao::RecordsetPtr& rs = zantels_.OutputRecordset();
     rs->AddNew();
-    WriteGroupValues(rs, static_cast<int16_t>(nG_), fields_, group, DataAt(k), "", "", false, 0, 0, 0);
+    WriteGroupValues(rs, fields_, group, {.groupFields = static_cast<int>(nG_), .dataFieldOf = DataAt(k)});
     return rs;
 }
 
 const dao::RecordsetPtr& GroupFamily::AddResultRow(const GroupValues& group, size_t k, int i, int j) {
     const dao::RecordsetPtr& rs = zantels_.OutputRecordset();
     rs->AddNew();
-    WriteGroupValues(rs, static_cast<int16_t>(nG_), fields_, group, DataAt(k), "", "", false, 0, 0, 0, CompareAt(0),
-                     values_[0].Value(i), values_[0].Value(j));
+    WriteGroupValues(rs, fields_, group,
+                     {.groupFields = static_cast<int>(nG_),
+                      .dataFieldOf = DataAt(k),
+                      .pairOf = CompareAt(0),
+                      .pair1 = values_[0].Value(i),
+                      .pair2 = values_[0].Value(j)});
     return rs;
 }
 
@@ -300,8 +307,13 @@ void GroupFamily::WriteDetail(size_t k, const GroupValues& group, const CompareC
 
 void GroupFamily::WriteDetailRow(size_t k, size_t c, int j, const GroupValues& group, const CellSums& cell) {
     detail_->AddNew();
-    WriteGroupValues(detail_, static_cast<int16_t>(nG_), fields_, group, DataAt(k), "Count", "", weighted_,
-                     cell.Weights(), cell.count, cell.count);
+    WriteGroupValues(detail_, fields_, group,
+                     {.groupFields = static_cast<int>(nG_),
+                      .dataFieldOf = DataAt(k),
+                      .count = "Count",
+                      .countValue = cell.Weights(),
+                      .observations = weighted_,
+                      .observed = cell.count});
     const vb::Variant& value = values_[c].Value(j);
     if (nC_ == 1) {
         detail_->Fields(std::string_view(CompareName(c)))->Value(value);

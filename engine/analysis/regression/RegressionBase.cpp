@@ -89,8 +89,12 @@ std::string CRegressBase::CreateOutput(const std::string& OutTableName, const st
     RunContext& z = *zantels_;
     dao::TableDefPtr tdf = NewResultTable(z, OutTableName);
     countColumn_ = vb::LeftChars("Count_of_" + (*fields_)[static_cast<size_t>(yPos_)], 64);
-    int16_t ordinal =
-        BuildOutputFields(tdf, nG_, *fields_, types, sizes, shape_.perField, 0, 0, weighted_, countColumn_, "Missing");
+    int16_t ordinal = BuildOutputFields(tdf, *fields_, types, sizes,
+                                        {.groupFields = nG_,
+                                         .dataField = shape_.perField,
+                                         .count = countColumn_,
+                                         .observations = weighted_,
+                                         .missing = "Missing"});
     const int k = shape_.terms;
     for (int family = kCoef; family <= kProb; ++family) {
         if (yInt_ && family != kBeta)
@@ -108,7 +112,8 @@ std::string CRegressBase::CreateResidual(const std::string& ResidualTblName, con
     RunContext& z = *zantels_;
     const dao::DatabasePtr& db = z.OutputDatabase();
     dao::TableDefPtr tdf = NewResultTable(z, ResidualTblName);
-    int16_t ordinal = BuildOutputFields(tdf, nG_, *fields_, types, sizes, shape_.perField, 0, 0, weighted_, "", "");
+    int16_t ordinal = BuildOutputFields(tdf, *fields_, types, sizes,
+                                        {.groupFields = nG_, .dataField = shape_.perField, .observations = weighted_});
     residualDataFieldCol_ = shape_.perField ? nG_ + 1 : -1;
     residualObsCol_ = weighted_ ? ordinal - 1 : -1;
     residualFirstXCol_ = ordinal;
@@ -399,8 +404,15 @@ void CRegressBase::WriteRow(Model& model, const GroupValues& group, int32_t grou
     const dao::RecordsetPtr& rs = zantels_->OutputRecordset();
     const int k = shape_.terms;
     rs->AddNew();
-    WriteGroupValues(rs, nG_, *fields_, group, dataField, countColumn_, "Missing", weighted_, model.weights.Value(),
-                     groupRecords, model.used);
+    WriteGroupValues(rs, *fields_, group,
+                     {.groupFields = nG_,
+                      .dataFieldOf = dataField,
+                      .count = countColumn_,
+                      .countValue = model.weights.Value(),
+                      .observations = weighted_,
+                      .missing = "Missing",
+                      .rows = groupRecords,
+                      .observed = model.used});
     const int spreadTerms = shape_.perField ? 1 : k;
     const Fit fit = FitModel(model, static_cast<int16_t>(k), yInt_, spreadTerms);
     CoefficientSet& set = sets_[setAt];
