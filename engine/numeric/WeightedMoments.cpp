@@ -123,6 +123,50 @@ double WeightedMoments::ScaledMeanLess(double value) const {
     return ScaledDeviation(shift_, SplitDecimal(value), scale_) + mean_;
 }
 
+namespace {
+
+// a b, each held exactly, added to sum exactly; false where a product of
+// their parts is not held so.
+bool AddExactProducts(ExactSum& sum, const ExactSum& a, const ExactSum& b, bool negate) {
+    const ExactSum ea = a.Expanded(), eb = b.Expanded();
+    const double* pa = nullptr;
+    const double* pb = nullptr;
+    const int na = ea.Parts(pa), nb = eb.Parts(pb);
+    bool exact = true;
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) exact = sum.AddProduct(negate ? -pa[i] : pa[i], pb[j]) && exact;
+    return exact;
+}
+
+}  // namespace
+
+double WeightedMoments::MeanLess(const WeightedMoments& other) const {
+    // Sa / Wa - Sb / Wb = (Sa Wb - Sb Wa) / (Wa Wb), each product exact:
+    // from the sums held in Doubles at their own exponents where both are
+    // (values at any scale), else from the exact sums.
+    double sa2 = 0, wa2 = 0, sb2 = 0, wb2 = 0;
+    int esa = 0, ewa = 0, esb = 0, ewb = 0;
+    if (exact_.BinarySums(sa2, esa, wa2, ewa) && other.exact_.BinarySums(sb2, esb, wb2, ewb)) {
+        const int e1 = esa + ewb, e2 = esb + ewa;
+        const int e = std::max(e1, e2);
+        ExactSum num, den;
+        if (num.AddProduct(std::ldexp(sa2, e1 - e), wb2) && num.AddProduct(-std::ldexp(sb2, e2 - e), wa2) &&
+            den.AddProduct(wa2, wb2) && num.Finite() && den.Finite())
+            return std::ldexp(ExactQuotient(num, den), e - (ewa + ewb));
+    }
+    const ExactSum* sa = exact_.Products();
+    const ExactSum* sb = other.exact_.Products();
+    if (sa && sb && WeightExponent() == 0 && other.WeightExponent() == 0 && HeldWeight() > 0 &&
+        other.HeldWeight() > 0) {
+        ExactSum num, den;
+        if (AddExactProducts(num, *sa, other.weights_.Sum(), false) &&
+            AddExactProducts(num, *sb, weights_.Sum(), true) &&
+            AddExactProducts(den, weights_.Sum(), other.weights_.Sum(), false) && num.Finite() && den.Finite())
+            return ExactQuotient(num, den);
+    }
+    return MeanLessAt(other, 0);
+}
+
 double WeightedMoments::MeanLessAt(const WeightedMoments& other, int exponent) const {
     return ScaledDeviation(shift_, other.shift_, exponent) +
            (std::ldexp(mean_, scale_ - exponent) - std::ldexp(other.mean_, other.scale_ - exponent));

@@ -139,6 +139,19 @@ public:
     }
     // The sum of w x rounded once; NaN once a product passed a Double.
     double SumOfProducts() const { return products_ ? sumWX_.Value() : std::numeric_limits<double>::quiet_NaN(); }
+    // The sum of w x held exactly; null once a product was not.
+    const ExactSum* Products() const { return products_ ? &sumWX_ : nullptr; }
+    // The sums of w x and of w as sum 2^sumExponent and weight
+    // 2^weightExponent, where both are held exactly in Doubles and no
+    // decimal correction entered them; false otherwise.
+    bool BinarySums(double& sum, int& sumExponent, double& weight, int& weightExponent) const {
+        if (!exact_ || correction_ != 0 || !(weight_ > 0)) return false;
+        sum = sum_;
+        sumExponent = sumExponent_;
+        weight = weight_;
+        weightExponent = weightExponent_;
+        return true;
+    }
     // The mean, empty where a sum was not held exactly: the exact sum of
     // w x over weights (a sum of weights held as given) rounded once, or
     // else the sums kept in Doubles, whose quotient takes in the values'
@@ -263,8 +276,9 @@ public:
     };
     Deviation Deviations(std::string_view strMode) const;
 
-    // This mean less other's, exact in the shifts.
-    double MeanLess(const WeightedMoments& other) const { return MeanLessAt(other, 0); }
+    // This mean less other's: the exact difference of the exact means
+    // (ExactMean) rounded once where both are held so, else exact in the shifts.
+    double MeanLess(const WeightedMoments& other) const;
     // The same divided by 2^exponent.
     double MeanLessAt(const WeightedMoments& other, int exponent) const;
     // This mean less a value.
