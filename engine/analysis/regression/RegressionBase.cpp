@@ -154,7 +154,7 @@ void CRegressBase::InitData() {
         model.used = 0;
         model.sw = 0;
         model.weights.Clear();
-        model.syyRaw = 0;
+        model.othersSyy = model.othersW = model.heaviestSyy = model.heaviestW = 0;
         model.started = false;
         model.xShift.assign(fieldsPerModel, DecimalValue());
         model.termShift.assign(static_cast<size_t>(k), 0.0L);
@@ -237,7 +237,16 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     ++model.used;
     model.sw += w;
     model.weights.Add(w);
-    model.syyRaw += static_cast<long double>(w) * y * y;
+    const long double wyy = static_cast<long double>(w) * y * y;
+    if (w > model.heaviestW) {
+        model.othersSyy += model.heaviestSyy;
+        model.othersW += model.heaviestW;
+        model.heaviestSyy = wyy;
+        model.heaviestW = w;
+    } else {
+        model.othersSyy += wyy;
+        model.othersW += w;
+    }
     model.qr.Include(w, row_.data(), dy);
 }
 
@@ -331,9 +340,11 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     long double sse = qr.ResidualSs();
     long double regression = 0;
     for (int i = first; i < p; ++i) regression += qr.D(i) * qr.Theta(i) * qr.Theta(i);
-    // Against the fit's own total: records of weights far apart (5e-324
-    // beside 3) hold a total far below the sum of w y^2.
-    if (sse <= kExactFit * (regression + sse)) sse = 0;
+    // Within the rounding of each y, w (eps y)^2, less what the heaviest
+    // record's share of the weight absorbs: one of 3 beside ones of 5e-324,
+    // or of 1e300 beside ones, is fitted all but exactly.
+    const long double rounding = model.othersSyy + model.heaviestSyy * (model.othersW / model.sw);
+    if (sse <= kExactFit * rounding) sse = 0;
     fit.sse = sse;
     fit.regressionSs = regression;
     fit.sst = regression + sse;
