@@ -1,7 +1,11 @@
 #include "numeric/WeightedMoments.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+
+#include "numeric/IntervalBounds.h"
 
 namespace {
 
@@ -23,14 +27,14 @@ constexpr double kSmallLimit = 0x1p-128;
 
 // Whether a scaled deviation is held as it is: 0, or one whose powers up to
 // the fourth are normal Doubles.
-inline bool HeldAsIs(double d) {
+[[gnu::always_inline]] inline bool HeldAsIs(double d) {
     const double a = std::fabs(d);
     return a <= kScaleLimit && (a >= kSmallLimit || a == 0);
 }
 
 // (x - shift) / 2^exponent; the division is exact, and a difference beyond the
 // largest Double is taken from the scaled parts.
-double ScaledDeviation(const DecimalValue& x, const DecimalValue& shift, int exponent) {
+[[gnu::always_inline]] inline double ScaledDeviation(const DecimalValue& x, const DecimalValue& shift, int exponent) {
     const double d = DecimalDeviation(x, shift);
     if (exponent == 0) return d;
     if (std::isfinite(d)) return std::ldexp(d, -exponent);
@@ -70,6 +74,25 @@ double MeanAbout(const DecimalValue& shift, double scaledMean, int exponent) {
     return std::ldexp(std::ldexp(shift.value, -exponent) + scaledMean, exponent);
 }
 
+// Whether x, a value without a decimal correction, is itself a decimal of
+// at most 15 significant digits (12, 2.5, 0.125), as a typed value is,
+// rather than a value formed in binary. Between 1e-8 and 1e15 such a decimal
+// has at most 50 significant bits, which seven in eight formed values exceed.
+bool IsShortDecimal(double x) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double a = std::fabs(x);
+    if (a >= 1e-8 && a < 1e15) {
+        if ((std::bit_cast<uint64_t>(x) & 7) != 0) return false;
+        int64_t mantissa = 0;
+        int scale = 0;
+        // The nearest 15-digit decimal, read back exactly.
+        if (DecimalDigits15(x, mantissa, scale) && scale >= 0 && scale <= 22)
+            return static_cast<double>(mantissa) / kPow10[scale] == x;
+    }
+    return x == 0 || WrittenDouble(x) == x;
+}
+
 }  // namespace
 
 // Weights between 2^-64 and 2^64 are held as they are: their products with
@@ -98,6 +121,50 @@ double WeightedMoments::ScaledMean() const {
 
 double WeightedMoments::ScaledMeanLess(double value) const {
     return ScaledDeviation(shift_, SplitDecimal(value), scale_) + mean_;
+}
+
+namespace {
+
+// a b, each held exactly, added to sum exactly; false where a product of
+// their parts is not held so.
+bool AddExactProducts(ExactSum& sum, const ExactSum& a, const ExactSum& b, bool negate) {
+    const ExactSum ea = a.Expanded(), eb = b.Expanded();
+    const double* pa = nullptr;
+    const double* pb = nullptr;
+    const int na = ea.Parts(pa), nb = eb.Parts(pb);
+    bool exact = true;
+    for (int i = 0; i < na; ++i)
+        for (int j = 0; j < nb; ++j) exact = sum.AddProduct(negate ? -pa[i] : pa[i], pb[j]) && exact;
+    return exact;
+}
+
+}  // namespace
+
+double WeightedMoments::MeanLess(const WeightedMoments& other) const {
+    // Sa / Wa - Sb / Wb = (Sa Wb - Sb Wa) / (Wa Wb), each product exact:
+    // from the sums held in Doubles at their own exponents where both are
+    // (values at any scale), else from the exact sums.
+    double sa2 = 0, wa2 = 0, sb2 = 0, wb2 = 0;
+    int esa = 0, ewa = 0, esb = 0, ewb = 0;
+    if (exact_.BinarySums(sa2, esa, wa2, ewa) && other.exact_.BinarySums(sb2, esb, wb2, ewb)) {
+        const int e1 = esa + ewb, e2 = esb + ewa;
+        const int e = std::max(e1, e2);
+        ExactSum num, den;
+        if (num.AddProduct(std::ldexp(sa2, e1 - e), wb2) && num.AddProduct(-std::ldexp(sb2, e2 - e), wa2) &&
+            den.AddProduct(wa2, wb2) && num.Finite() && den.Finite())
+            return std::ldexp(ExactQuotient(num, den), e - (ewa + ewb));
+    }
+    const ExactSum* sa = exact_.Products();
+    const ExactSum* sb = other.exact_.Products();
+    if (sa && sb && WeightExponent() == 0 && other.WeightExponent() == 0 && HeldWeight() > 0 &&
+        other.HeldWeight() > 0) {
+        ExactSum num, den;
+        if (AddExactProducts(num, *sa, other.weights_.Sum(), false) &&
+            AddExactProducts(num, *sb, weights_.Sum(), true) &&
+            AddExactProducts(den, weights_.Sum(), other.weights_.Sum(), false) && num.Finite() && den.Finite())
+            return ExactQuotient(num, den);
+    }
+    return MeanLessAt(other, 0);
 }
 
 double WeightedMoments::MeanLessAt(const WeightedMoments& other, int exponent) const {
@@ -242,31 +309,13 @@ double WeightedCoMoments::MeanY() const {
     return MeanAbout(shiftY_, meanY_, scaleY_);
 }
 
-int WeightedCoMoments::MeanDifferenceScale() const {
-    const int e = ScaleExponentDifference();
-    if (std::fabs(ScaledDeviation(shiftX_, shiftY_, e)) <= kScaleLimit) return e;
-    // Means far apart beside the spread of either field.
-    return std::max(e, ScaleExponentFor(shiftX_, shiftY_));
-}
-
-double WeightedCoMoments::ScaledMeanDifference(int e) const {
-    const double shifts = ScaledDeviation(shiftX_, shiftY_, e);
-    const double meanX = Unscaled(meanX_, scaleX_ - e), meanY = Unscaled(meanY_, scaleY_ - e);
-    const double difference = shifts + (meanX - meanY);
-    // Where the shifts and the means cancel beyond half their digits, the
-    // differences' own mean holds what they lose.
-    if (std::fabs(difference) >= 0x1p-26 * std::max({std::fabs(shifts), std::fabs(meanX), std::fabs(meanY)}))
-        return difference;
-    const int by = ScaleExponentDifference() - e;
-    return (shifts + Unscaled(meanD_, by)) + Unscaled(meanDLow_, by);
-}
-
-void WeightedCoMoments::MoveMeanDifference(double step) {
-    // Knuth's two-sum: the sum and its rounding error, exactly.
-    const double sum = meanD_ + step;
-    const double back = sum - meanD_;
-    meanDLow_ += (meanD_ - (sum - back)) + (step - back);
-    meanD_ = sum;
+double WeightedCoMoments::HeldMeanDifference() const {
+    const double w = weights_.Held();
+    if (!(w > 0)) return 0;
+    // The quotient corrected by its remainder: rounded once but for a hair.
+    const double q = sumD_ / w;
+    if (!std::isfinite(q) || q == 0) return q + sumDLow_ / w;
+    return q + (std::fma(-q, w, sumD_) + sumDLow_) / w;
 }
 
 std::optional<double> WeightedCoMoments::Correlation() const {
@@ -283,13 +332,12 @@ double WeightedCoMoments::ScaledDifferenceVariance() const { return mdd_ > 0 ? m
 
 double WeightedCoMoments::DifferenceDeviation() const {
     const double v = ScaledDifferenceVariance();
-    return v > 0 ? Unscaled(std::sqrt(v), ScaleExponentDifference() + sumsExponent_ / 2) : 0;
+    return v > 0 ? Unscaled(std::sqrt(v), DifferenceExponent() + sumsExponentD_ / 2) : 0;
 }
 
 std::optional<double> WeightedCoMoments::PairedT() const {
     const double v = ScaledDifferenceVariance();
     if (!(v > 0)) return std::nullopt;
-    const int e = MeanDifferenceScale();
     // The square root of the held sum of weights takes half its (even) exponent.
     // A spread held below the smallest normal number (a weight of 5e-324
     // read first, the others' exponent 0) would vanish in v / W: the roots
@@ -297,31 +345,104 @@ std::optional<double> WeightedCoMoments::PairedT() const {
     const double held = weights_.Held();
     const double share = v / held;
     const double root = share >= 0x1p-1022 ? std::sqrt(share) : std::sqrt(v) / std::sqrt(held);
-    return Unscaled(ScaledMeanDifference(e) / root,
-                    e - ScaleExponentDifference() + weights_.Exponent() / 2 - sumsExponent_ / 2);
+    const double mean = HeldMeanDifference();
+    if (mean == 0 || !std::isfinite(mean)) return mean;
+    // The mean and the root at their own scales may lie far apart: the
+    // quotient of their mantissas, scaled once.
+    const int em = std::ilogb(mean), er = std::ilogb(root);
+    const double q = std::ldexp(mean, -em) / std::ldexp(root, -er);
+    return std::ldexp(q, em - er + SumExponent() - DifferenceExponent() + weights_.Exponent() / 2 - sumsExponentD_ / 2);
 }
 
 void WeightedCoMoments::Rescale(int exponentX, int exponentY) {
     const int byX = scaleX_ - exponentX;
     const int byY = scaleY_ - exponentY;
-    const int byD = ScaleExponentDifference() - std::max(exponentX, exponentY);
     meanX_ = std::ldexp(meanX_, byX);
     meanY_ = std::ldexp(meanY_, byY);
     mxx_ = std::ldexp(mxx_, 2 * byX);
     myy_ = std::ldexp(myy_, 2 * byY);
     mxy_ = std::ldexp(mxy_, byX + byY);
-    mdd_ = std::ldexp(mdd_, 2 * byD);
-    meanD_ = std::ldexp(meanD_, byD);
-    meanDLow_ = std::ldexp(meanDLow_, byD);
     scaleX_ = exponentX;
     scaleY_ = exponentY;
 }
 
-void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double w) {
+inline DecimalValue WeightedCoMoments::HeldDifference(const DecimalValue& x, const DecimalValue& y) {
+    // Where both values are typed, value plus correction is the decimal
+    // difference (the binary one is exact for values within a factor of two
+    // of each other, and rounded once beyond); where either is not, the
+    // binary difference rounded once.
+    double c = x.correction - y.correction;
+    // One value with a correction beside one without: a decimal difference
+    // only where that one is a decimal as typed itself.
+    if (c != 0 && (x.correction == 0 || y.correction == 0)) [[unlikely]]
+        if (!IsShortDecimal(x.correction == 0 ? x.value : y.value)) c = 0;
+    const double d = x.value - y.value;
+    if (pairExponent_ == 0 && std::isfinite(d)) [[likely]]
+        return {d, c};
+    if (pairExponent_ == 0) HalveDifferences();
+    // Halved values of this size are exact.
+    return {std::ldexp(x.value, -1) - std::ldexp(y.value, -1), std::ldexp(c, -1)};
+}
+
+void WeightedCoMoments::HalveDifferences() {
+    // The moments held stay as they are; their exponents take the halving.
+    pairExponent_ = 1;
+    --scaleD_;
+    --sumScale_;
+    shiftD_ = {std::ldexp(shiftD_.value, -1), std::ldexp(shiftD_.correction, -1)};
+}
+
+inline void WeightedCoMoments::AddToSum(double w, const DecimalValue& d) {
+    double v = d.value, c = d.correction;
+    // Below 2^-960 (0 too) or beyond 2^960 (by the exponent's bits), or a
+    // sum held scaled.
+    if ((std::bit_cast<uint64_t>(v) >> 52 & 0x7FF) - (1023 - 960) >= 2 * 960 || sumScale_ != 0) [[unlikely]] {
+        if (v == 0) return;
+        const uint64_t at = std::bit_cast<uint64_t>(std::ldexp(v, -sumScale_)) >> 52 & 0x7FF;
+        if (at - (1023 - 960) >= 2 * 960) RescaleSum(d.value);
+        v = std::ldexp(d.value, -sumScale_);
+        c = std::ldexp(d.correction, -sumScale_);
+    }
+    // The product and the sum each with what its rounding dropped (a weight
+    // of 1, as in every record without a weight field, drops nothing).
+    double p = v, low = c;
+    if (w != 1) {
+        p = w * v;
+        low = std::fma(w, v, -p) + w * c;
+    }
+    const double sum = sumD_ + p;
+    const double back = sum - sumD_;
+    sumDLow_ += ((sumD_ - (sum - back)) + (p - back)) + low;
+    sumD_ = sum;
+}
+
+void WeightedCoMoments::RescaleSum(double d) {
+    // The exponent of the difference at the sum's scale.
+    const int e = std::ilogb(d) - sumScale_;
+    if (sumD_ == 0 && sumDLow_ == 0) {
+        // Nothing held yet: the sum takes the difference's scale.
+        sumScale_ += e;
+    } else if (e > 0) {
+        // A difference far beyond those before, beside which they are as small.
+        sumScale_ += e;
+        sumD_ = std::ldexp(sumD_, -e);
+        sumDLow_ = std::ldexp(sumDLow_, -e);
+    }
+}
+
+void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double w) { AddPair<false>(x, y, w); }
+
+void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true>(x, x, w); }
+
+template <bool kSame>
+[[gnu::always_inline]] inline void WeightedCoMoments::AddPair(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!(w > 0)) return;
-    if (count_ == 0) {
+    DecimalValue d;
+    if constexpr (!kSame) d = HeldDifference(x, y);
+    if (count_ == 0) [[unlikely]] {
         shiftX_ = x;
         shiftY_ = y;
+        shiftD_ = d;
         weights_.Start(w);
     }
     if (means_) {
@@ -331,26 +452,41 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
     const double given = w;
     // The central sums keep their own exponent where the weights move.
     const int weightExponent = weights_.Exponent();
-    w = weights_.Hold(w);
-    sumsExponent_ -= weights_.Exponent() - weightExponent;
+    w = weights_.Hold(w, sumD_, sumDLow_);
+    if (const int moved = weights_.Exponent() - weightExponent; moved != 0) [[unlikely]] {
+        sumsExponent_ -= moved;
+        sumsExponentD_ -= moved;
+    }
     ++count_;
+    if constexpr (!kSame) AddToSum(w, d);
     double dx = 0, dy = 0;
-    ScaledDeviations(x, y, dx, dy);
+    if constexpr (kSame) {
+        dx = dy = ScaledDeviation(x, shiftX_, scaleX_);
+        if (!HeldAsIs(dx)) [[unlikely]]
+            ScaledDeviations(x, y, dx, dy);
+    } else {
+        ScaledDeviations(x, y, dx, dy);
+    }
+    const double dd = kSame ? 0.0 : ScaledDifferenceDeviation(d);
     const double before = weights_.Running();
     weights_.Add(w);
     const double share = w / weights_.Running();
     const double deltaX = dx - meanX_;
-    const double deltaY = dy - meanY_;
+    const double deltaY = kSame ? deltaX : dy - meanY_;
+    const double deltaD = dd - meanD_;
     meanX_ += deltaX * share;
-    meanY_ += deltaY * share;
+    meanY_ = kSame ? meanX_ : meanY_ + deltaY * share;
+    if constexpr (!kSame) meanD_ += deltaD * share;
     double afterX = dx - meanX_;
-    double afterY = dy - meanY_;
-    // The weight at the central sums' exponent (w itself where that is the
+    double afterY = kSame ? afterX : dy - meanY_;
+    double afterD = dd - meanD_;
+    // The weights at the central sums' exponents (w itself where those are the
     // weights' own), from the weight given, which a subnormal w may have lost.
-    double ws = SumsExponent() == 0 ? given : std::ldexp(given, -SumsExponent());
-    // The difference x - y, less the shifts', at the difference's scale.
-    const double d = DifferenceOf(dx, dy);
-    const double deltaD = (d - meanD_) - meanDLow_;
+    double ws = given, wd = given;
+    if ((weights_.Exponent() | sumsExponent_ | sumsExponentD_) != 0) [[unlikely]] {
+        ws = WeightAtSums(given, false);
+        wd = kSame ? 0.0 : WeightAtSums(given, true);
+    }
     if (before < w) [[unlikely]] {
         // A weight above all those before: the new mean lies near the value,
         // and its distance from it, delta times the old weights' share, is
@@ -359,8 +495,7 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
         const double kept = before / weights_.Running();
         afterX = deltaX * kept;
         afterY = deltaY * kept;
-        MoveMeanDifference(deltaD);
-        MoveMeanDifference(-deltaD * kept);
+        afterD = deltaD * kept;
         if (kept < kTinyShare && before > 0) [[unlikely]] {
             // Weights before far below this one (some of 5e-324 beside 2):
             // the share they keep, below the normal Doubles, is taken
@@ -369,17 +504,31 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
             const double keptScaled = std::ldexp(before, k) / weights_.Running();
             afterX = deltaX * keptScaled;
             afterY = deltaY * keptScaled;
+            afterD = deltaD * keptScaled;
             ws = std::ldexp(ws, -k);
+            wd = std::ldexp(wd, -k);
         }
-    } else {
-        MoveMeanDifference(deltaD * share);
     }
-    AddProducts(ws, deltaX, afterX, deltaY, afterY, DifferenceOf(deltaX, deltaY), DifferenceOf(afterX, afterY));
+    AddProducts(ws, deltaX, afterX, deltaY, afterY);
+    if constexpr (!kSame) AddDifferenceProducts(wd, deltaD, afterD);
 }
 
-inline double WeightedCoMoments::DifferenceOf(double dx, double dy) const {
-    const int e = ScaleExponentDifference();
-    return scaleX_ == scaleY_ ? dx - dy : Unscaled(dx, scaleX_ - e) - Unscaled(dy, scaleY_ - e);
+double WeightedCoMoments::WeightAtSums(double given, bool fDifference) {
+    const int exponent = weights_.Exponent() + (fDifference ? sumsExponentD_ : sumsExponent_);
+    if (exponent == 0) return given;
+    const double w = std::ldexp(given, -exponent);
+    if (std::isfinite(w)) return w;
+    // Sums held far below this weight (some of 1e-300 beside 1e300, or of
+    // 5e-324 beside 2): they move as far as brings it below 2^64 (by an
+    // even exponent), and no farther, where they may hold the only spread.
+    const int least = std::ilogb(given) - exponent - 62;
+    const int k = least + (least & 1);
+    if (fDifference) {
+        ScaleDifferenceSums(-k);
+    } else {
+        ScaleSums(-k);
+    }
+    return std::ldexp(given, -(exponent + k));
 }
 
 inline void WeightedCoMoments::ScaledDeviations(const DecimalValue& x, const DecimalValue& y, double& dx, double& dy) {
@@ -403,17 +552,37 @@ inline void WeightedCoMoments::ScaledDeviations(const DecimalValue& x, const Dec
     }
 }
 
-inline void WeightedCoMoments::AddProducts(double ws, double deltaX, double afterX, double deltaY, double afterY,
-                                           double ddX, double daX) {
-    if (!(ws >= kTinyWeight) || !(ws <= kLargeWeight)) [[unlikely]]
-        ws = HoldSumsFor(ws);
+inline double WeightedCoMoments::ScaledDifferenceDeviation(const DecimalValue& d) {
+    double dd = ScaledDeviation(d, shiftD_, scaleD_);
+    if (HeldAsIs(dd)) [[likely]]
+        return dd;
+    const int scale = ScaleFor(d, shiftD_, dd, scaleD_, Spread(meanD_, mdd_, weights_.Running()));
+    if (scale == scaleD_) return dd;
+    const int by = scaleD_ - scale;
+    meanD_ = std::ldexp(meanD_, by);
+    mdd_ = std::ldexp(mdd_, 2 * by);
+    scaleD_ = scale;
+    return ScaledDeviation(d, shiftD_, scaleD_);
+}
+
+inline void WeightedCoMoments::AddProducts(double ws, double deltaX, double afterX, double deltaY, double afterY) {
+    // Deviations held as they are stay within 2^129 of the means: with a
+    // weight up to 2^64 no term overflows.
+    if (!(ws >= kTinyWeight) || !(ws <= kLargeWeight)) [[unlikely]] {
+        AddProductsAtAnyWeight(ws, deltaX, afterX, deltaY, afterY);
+        return;
+    }
+    mxx_ += ws * deltaX * afterX;
+    myy_ += ws * deltaY * afterY;
+    mxy_ += ws * deltaX * afterY;
+}
+
+void WeightedCoMoments::AddProductsAtAnyWeight(double ws, double deltaX, double afterX, double deltaY, double afterY) {
+    ws = HoldSumsFor(ws);
     double tx = ws * deltaX * afterX;
     double ty = ws * deltaY * afterY;
     double txy = ws * deltaX * afterY;
-    // The difference x - y deviates from its mean by deltaX - deltaY, both
-    // taken to the difference's scale.
-    double td = ws * ddX * daX;
-    if (!std::isfinite(tx + ty + txy + td) && std::isfinite(ws) && ws > 1) [[unlikely]] {
+    if (!std::isfinite(tx + ty + txy) && std::isfinite(ws) && ws > 1) {
         // A term beyond a Double at the sums' exponent: the sums move to the
         // weight's, beside which what they held so far is as small.
         const int k = std::ilogb(ws) & ~1;
@@ -422,11 +591,29 @@ inline void WeightedCoMoments::AddProducts(double ws, double deltaX, double afte
         tx = ws * deltaX * afterX;
         ty = ws * deltaY * afterY;
         txy = ws * deltaX * afterY;
-        td = ws * ddX * daX;
     }
     mxx_ += tx;
     myy_ += ty;
     mxy_ += txy;
+}
+
+inline void WeightedCoMoments::AddDifferenceProducts(double wd, double deltaD, double afterD) {
+    if (!(wd >= kTinyWeight) || !(wd <= kLargeWeight)) [[unlikely]] {
+        AddDifferenceProductsAtAnyWeight(wd, deltaD, afterD);
+        return;
+    }
+    mdd_ += wd * deltaD * afterD;
+}
+
+void WeightedCoMoments::AddDifferenceProductsAtAnyWeight(double wd, double deltaD, double afterD) {
+    wd = HoldDifferenceSumsFor(wd);
+    double td = wd * deltaD * afterD;
+    if (!std::isfinite(td) && std::isfinite(wd) && wd > 1) {
+        const int k = std::ilogb(wd) & ~1;
+        ScaleDifferenceSums(-k);
+        wd = std::ldexp(wd, -k);
+        td = wd * deltaD * afterD;
+    }
     mdd_ += td;
 }
 
@@ -434,20 +621,41 @@ void WeightedCoMoments::ScaleSums(int by) {
     mxx_ = std::ldexp(mxx_, by);
     myy_ = std::ldexp(myy_, by);
     mxy_ = std::ldexp(mxy_, by);
-    mdd_ = std::ldexp(mdd_, by);
     sumsExponent_ -= by;
 }
 
+void WeightedCoMoments::ScaleDifferenceSums(int by) {
+    mdd_ = std::ldexp(mdd_, by);
+    sumsExponentD_ -= by;
+}
+
+namespace {
+
+// The even exponent by which sums at `level` (0 for none yet) take a weight
+// ws at their exponent nearer 1: all the way where nothing is held, else as
+// far as keeps the sums below 2^64; 0 for a large weight, which moves the
+// sums only where a term would overflow.
+int HoldingExponent(double ws, double level) {
+    int k = -std::ilogb(ws);
+    if (k > 0 && level > 0) k = std::min(k, std::max(0, 64 - std::ilogb(level)));
+    if (k < 0) return 0;
+    return k & ~1;
+}
+
+}  // namespace
+
 double WeightedCoMoments::HoldSumsFor(double ws) {
     if (!(ws > 0) || !std::isfinite(ws)) return ws;
-    // Brings the weight near 1, as far as the sums held so far allow.
-    int k = -std::ilogb(ws);
-    const double level = std::max({std::fabs(mxx_), std::fabs(myy_), std::fabs(mdd_)});
-    if (k > 0 && level > 0) k = std::min(k, std::max(0, 64 - std::ilogb(level)));
-    if (k < 0) return ws;  // a large weight moves the sums only where a term would overflow
-    k &= ~1;
+    const int k = HoldingExponent(ws, std::max({std::fabs(mxx_), std::fabs(myy_)}));
     ScaleSums(k);
     return std::ldexp(ws, k);
+}
+
+double WeightedCoMoments::HoldDifferenceSumsFor(double wd) {
+    if (!(wd > 0) || !std::isfinite(wd)) return wd;
+    const int k = HoldingExponent(wd, std::fabs(mdd_));
+    ScaleDifferenceSums(k);
+    return std::ldexp(wd, k);
 }
 
 double VarianceFromCentred(std::string_view strMode, double n, double m2, double& dblVariance, double unit) {

@@ -139,6 +139,19 @@ public:
     }
     // The sum of w x rounded once; NaN once a product passed a Double.
     double SumOfProducts() const { return products_ ? sumWX_.Value() : std::numeric_limits<double>::quiet_NaN(); }
+    // The sum of w x held exactly; null once a product was not.
+    const ExactSum* Products() const { return products_ ? &sumWX_ : nullptr; }
+    // The sums of w x and of w as sum 2^sumExponent and weight
+    // 2^weightExponent, where both are held exactly in Doubles and no
+    // decimal correction entered them; false otherwise.
+    bool BinarySums(double& sum, int& sumExponent, double& weight, int& weightExponent) const {
+        if (!exact_ || correction_ != 0 || !(weight_ > 0)) return false;
+        sum = sum_;
+        sumExponent = sumExponent_;
+        weight = weight_;
+        weightExponent = weightExponent_;
+        return true;
+    }
     // The mean, empty where a sum was not held exactly: the exact sum of
     // w x over weights (a sum of weights held as given) rounded once, or
     // else the sums kept in Doubles, whose quotient takes in the values'
@@ -263,8 +276,9 @@ public:
     };
     Deviation Deviations(std::string_view strMode) const;
 
-    // This mean less other's, exact in the shifts.
-    double MeanLess(const WeightedMoments& other) const { return MeanLessAt(other, 0); }
+    // This mean less other's: the exact difference of the exact means
+    // (ExactMean) rounded once where both are held so, else exact in the shifts.
+    double MeanLess(const WeightedMoments& other) const;
     // The same divided by 2^exponent.
     double MeanLessAt(const WeightedMoments& other, int exponent) const;
     // This mean less a value.
@@ -287,13 +301,21 @@ private:
     ExactMean exact_;
 };
 
-// Moments of x and y over the same records, with the co-moment and the
-// spread of the difference x - y. As in WeightedMoments, deviations beyond
-// 2^128 or below 2^-128 are held scaled by a power of two: x's and y's each by
-// its own (so that a field of small values beside one of huge values keeps its
-// digits; a field without spread so far takes the other's), the difference's
-// by the larger. Weights far from 1 are held divided by an even power of two,
-// with the sum of weights and the central sums, as there.
+// Moments of x and y over the same records, with the co-moment, and the
+// moments of the pairs' differences x - y. As in WeightedMoments, deviations
+// beyond 2^128 or below 2^-128 are held scaled by a power of two: x's and y's
+// each by its own (so that a field of small values beside one of huge values
+// keeps its digits; a field without spread so far takes the other's).
+// Weights far from 1 are held divided by an even power of two, with the sum
+// of weights and the central sums, as there.
+//
+// Each pair's difference is formed first, as the values were typed (the
+// decimal difference where both are typed, else the binary difference
+// rounded once; HeldDifference), and its mean and spread are the moments of
+// those differences at a scale of their own: two fields that share nearly
+// all their variation keep the digits of what tells them apart. The mean of
+// the differences is their weighted sum held in two Doubles over the sum of
+// weights, rounded once.
 class WeightedCoMoments {
 public:
     WeightedCoMoments() = default;
@@ -302,6 +324,8 @@ public:
     explicit WeightedCoMoments(bool fMeans) : means_(fMeans) {}
     void Add(double x, double y, double w) { Add(SplitDecimal(x), SplitDecimal(y), w); }
     void Add(const DecimalValue& x, const DecimalValue& y, double w);
+    // A field paired with itself: as Add(x, x, w), the differences all 0.
+    void AddSame(const DecimalValue& x, double w);
     void Clear() { *this = WeightedCoMoments(means_); }
 
     int32_t Count() const { return count_; }
@@ -309,18 +333,15 @@ public:
     // As WeightedMoments::Mean.
     double MeanX() const;
     double MeanY() const;
-    // Mean of x less mean of y, exact in the shifts (an infinity beyond a Double).
-    double MeanDifference() const {
-        const int e = MeanDifferenceScale();
-        return Unscaled(ScaledMeanDifference(e), e);
-    }
+    // The mean of the differences x - y (an infinity beyond a Double).
+    double MeanDifference() const { return Unscaled(HeldMeanDifference(), SumExponent()); }
     // Weighted central sums of squares and products (infinities where a sum
     // exceeds a Double).
     double Mxx() const { return Unscaled(mxx_, 2 * scaleX_ + SumsExponent()); }
     double Myy() const { return Unscaled(myy_, 2 * scaleY_ + SumsExponent()); }
     double Mxy() const { return Unscaled(mxy_, scaleX_ + scaleY_ + SumsExponent()); }
     // sum w (d - mean d)^2 of the differences d = x - y.
-    double Mdd() const { return Unscaled(mdd_, 2 * ScaleExponentDifference() + SumsExponent()); }
+    double Mdd() const { return Unscaled(mdd_, 2 * DifferenceExponent() + weights_.Exponent() + sumsExponentD_); }
 
     // Formed from the scaled and held sums, for a weight above 1 (W = Weight()):
     // Pearson's r (empty without spread), the covariance Mxy / (W - 1), the
@@ -333,55 +354,76 @@ public:
     std::optional<double> PairedT() const;
 
 private:
-    // The sums are held divided by the scales: 2^scaleX_ for each factor x,
-    // 2^scaleY_ for each y, 2^ScaleExponentDifference() for each d.
-    int ScaleExponentDifference() const { return scaleX_ > scaleY_ ? scaleX_ : scaleY_; }
-    // A scale that holds the mean difference: the difference's, or a larger
-    // one where the means lie far apart beside the spread of either field.
-    int MeanDifferenceScale() const;
-    // The mean difference divided by 2^e.
-    double ScaledMeanDifference(int e) const;
-    // Takes in a step of the differences' mean.
-    void MoveMeanDifference(double step);
-    // Mdd / (W - 1) divided by 2^(2 ScaleExponentDifference()), 0 without spread.
+    template <bool kSame>
+    void AddPair(const DecimalValue& x, const DecimalValue& y, double w);
+    // The differences are held divided by 2^pairExponent_ (1 where one is
+    // beyond the largest Double, else 0), their deviations from the first
+    // further by 2^scaleD_, and their sum further by 2^sumScale_.
+    int DifferenceExponent() const { return pairExponent_ + scaleD_; }
+    int SumExponent() const { return pairExponent_ + sumScale_; }
+    // The pair's difference as held.
+    [[gnu::always_inline]] inline DecimalValue HeldDifference(const DecimalValue& x, const DecimalValue& y);
+    // Holds the differences halved from now on, where one is beyond a Double.
+    void HalveDifferences();
+    // Adds w d, d held and divided by 2^sumScale_, to the sum of the differences.
+    [[gnu::always_inline]] inline void AddToSum(double w, const DecimalValue& d);
+    // Brings the sum to a scale that holds the difference d (as held).
+    void RescaleSum(double d);
+    // The mean of the differences divided by 2^SumExponent().
+    double HeldMeanDifference() const;
+    // Mdd / (W - 1) divided by 2^(2 DifferenceExponent() + sumsExponentD_), 0 without spread.
     double ScaledDifferenceVariance() const;
     // W - 1 as the weights are held, in which the held sums' exponent cancels.
     double HeldDegrees() const { return weights_.Held() - weights_.Unit(); }
     // The central sums are held divided by 2^SumsExponent(): the weights'
     // exponent, and an even one of their own (sumsExponent_) that keeps
     // their digits where weights far apart would carry them beyond a Double
-    // or below its normal numbers.
+    // or below its normal numbers. The differences' sum of squares has an
+    // exponent of its own (sumsExponentD_): its spread may lie far from the
+    // fields' (records of 5e-324 beside ones of 1, where only the light
+    // records' differences vary).
     int SumsExponent() const { return weights_.Exponent() + sumsExponent_; }
     void ScaleSums(int by);
+    void ScaleDifferenceSums(int by);
+    // A weight given at the exponent of the fields' central sums or (with
+    // fDifference) of the differences', which move first where it would be
+    // beyond a Double there.
+    double WeightAtSums(double given, bool fDifference);
     // Brings ws, a weight at the sums' exponent, near 1 with the sums where
     // it is tiny; returns it as held then.
     double HoldSumsFor(double ws);
+    double HoldDifferenceSumsFor(double wd);
     static double Unscaled(double v, int exponent) { return exponent == 0 ? v : std::ldexp(v, exponent); }
     // Holds the moments of x divided by 2^exponentX and those of y by
     // 2^exponentY from now on.
     void Rescale(int exponentX, int exponentY);
-    // dx - dy, deviations of x and y at their scales, at the difference's.
-    [[gnu::always_inline]] inline double DifferenceOf(double dx, double dy) const;
     // The deviations of x and y from the shifts at the scales held, which
     // move first where a value lies beyond them.
     [[gnu::always_inline]] inline void ScaledDeviations(const DecimalValue& x, const DecimalValue& y, double& dx,
                                                         double& dy);
+    // The deviation of a difference from the first at the scale held, which
+    // moves first where it lies beyond it.
+    [[gnu::always_inline]] inline double ScaledDifferenceDeviation(const DecimalValue& d);
     // Adds a value's products of deviations, before and after the means
     // moved, at weight ws (at the sums' exponent) to the central sums.
     [[gnu::always_inline]] inline void AddProducts(double ws, double deltaX, double afterX, double deltaY,
-                                                   double afterY, double ddX, double daX);
+                                                   double afterY);
+    [[gnu::always_inline]] inline void AddDifferenceProducts(double wd, double deltaD, double afterD);
+    // The same for a weight beyond 2^-64 .. 2^64, where the sums may move.
+    void AddProductsAtAnyWeight(double ws, double deltaX, double afterX, double deltaY, double afterY);
+    void AddDifferenceProductsAtAnyWeight(double wd, double deltaD, double afterD);
 
-    int scaleX_ = 0, scaleY_ = 0;
-    int sumsExponent_ = 0;
+    int scaleX_ = 0, scaleY_ = 0, scaleD_ = 0;
+    int pairExponent_ = 0, sumScale_ = 0;
+    int sumsExponent_ = 0, sumsExponentD_ = 0;
     int32_t count_ = 0;
     HeldWeights weights_;
-    DecimalValue shiftX_, shiftY_;
-    double meanX_ = 0, meanY_ = 0;
-    // The mean of the differences less the shifts' own, at the difference's
-    // scale, and what its rounding dropped: the means of x and y each round
-    // at their own spread, which may dwarf the spread of the differences.
-    double meanD_ = 0, meanDLow_ = 0;
+    DecimalValue shiftX_, shiftY_, shiftD_;
+    double meanX_ = 0, meanY_ = 0, meanD_ = 0;
     double mxx_ = 0, myy_ = 0, mxy_ = 0, mdd_ = 0;
+    // The sum of w d over the differences, as held: the rounded sum and
+    // what its roundings dropped.
+    double sumD_ = 0, sumDLow_ = 0;
     ExactMean exactX_, exactY_;
     bool means_ = true;
 };

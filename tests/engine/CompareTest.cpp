@@ -2,6 +2,9 @@
 // a group without any valid Y, and the t test against R.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -166,6 +169,61 @@ TEST_F(CompareTest, SubnormalWeightsBesideANormalOneKeepTheSpreadInEveryOrder) {
         EXPECT_NEAR(Num(r, "StdDevDiff") / 5.061597487398754146e-161, 1, 1e-13);
         EXPECT_NEAR(Num(r, "Paired_t-Value") / -2.3106432682453474338e+161, 1, 1e-13);
     }
+}
+
+// Each pair's difference is formed first, as typed or in binary, and its
+// mean and spread are its own: group a, ten-digit decimals one to six tenths
+// apart (x = 1000000123.4 + 7.3 i, y = x less d_i / 10); group b, computed
+// values 1000 .. 2000 and y = x * 1.0000001. References: exact fractions of
+// the decimals typed (a) and of the binary values (b), roots by decimal at
+// 40 digits. The two-sample t-test's Mean_Diff (group c) is the exact
+// difference of the exact means, (3.2 / 4) - (0.9 / 5) = 0.62, where the
+// values of 1e150 cancel.
+TEST_F(CompareTest, PairedDifferencesKeepTheDigitsThatTellTheFieldsApart) {
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 50; ++i) {
+        const long long xt = 10000001234LL + 73 * i;
+        const long long yt = xt - ((5 * i) % 7 - 3 + (i < 33 ? 1 : 0));
+        const auto typed = [](long long tenths) {
+            return std::strtod((std::to_string(tenths / 10) + "." + std::to_string(tenths % 10)).c_str(), nullptr);
+        };
+        rows.push_back({"a", N, typed(xt), N, typed(yt), 1.0});
+    }
+    for (int i = 1; i <= 100; ++i) {
+        const double x = 1000 + 1000 * std::fmod(i * 0.6180339887498949, 1.0);
+        rows.push_back({"b", N, x, N, x * 1.0000001, 1.0});
+    }
+    for (double x : {1e150, 1.0, -1e150, 2.2}) rows.push_back({"c", "p", x, N, N, 1.0});
+    for (double x : {-1e150, 0.1, 1e150, 0.3, 0.5}) rows.push_back({"c", "q", x, N, N, 1.0});
+    AppendRows(rows);
+    const auto check = [](const std::vector<Row>& out, const char* mean) {
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(Num(out[0], mean), 0.06);
+        EXPECT_NEAR(Num(out[1], mean), -1.5007164327471400611e-4, 1e-16 * 1.5e-4);
+    };
+    StoredScenario compare = StoredScenario::Of("P", "Compare", {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "Y", 1}},
+                                                {{"MeanXY", true}, {"TTest", true}});
+    ASSERT_TRUE(Run(AddScenario(db, compare))) << engine->get_ErrorInfo();
+    auto out = ReadResultRows(db, "Out1");
+    check(out, "MeanDiff");
+    EXPECT_NEAR(Num(out[0], "StdDevDiff"), 0.21189138534559036996, 2e-16 * 0.21);
+    EXPECT_NEAR(Num(out[0], "Paired_t-Value"), 2.0022714374157438624, 1e-15 * 2);
+    EXPECT_NEAR(Num(out[1], "StdDevDiff"), 2.8887011080437592949e-5, 1e-15 * 2.9e-5);
+    EXPECT_NEAR(Num(out[1], "Paired_t-Value"), -51.951253404802119768, 1e-14 * 52);
+    db->TableDefs()->Delete("Out1");
+
+    StoredScenario paired = StoredScenario::Of("N", "Paired Fields", {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "Y", 1}},
+                                               {{"NPPair_Sign", true}});
+    ASSERT_TRUE(Run(AddScenario(db, paired))) << engine->get_ErrorInfo();
+    check(ReadResultRows(db, "Out1"), "MeanDiff");
+    db->TableDefs()->Delete("Out1");
+
+    StoredScenario ttest = StoredScenario::Of(
+        "G", "Two Sample t-Test", {{"G1", "G", 1}, {"G2", "C", 1}, {"X1", "X", 1}}, {{"GroupIgnoreBlanks", true}});
+    ASSERT_TRUE(Run(AddScenario(db, ttest))) << engine->get_ErrorInfo();
+    out = ReadResultRows(db, "Out1");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Num(out[0], "Mean_Diff"), 0.62);
 }
 
 TEST_F(CompareTest, RunningTwiceReplacesTheResultTable) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "EngineTestSupport.h"
+#include "RegressionSupport.h"
 #include "numeric/WeightedMoments.h"
 
 namespace {
@@ -657,3 +658,76 @@ TEST_F(WeightsFarFromOne, EveryAnalysisFormingMomentsGivesTheFormulasWithNTheSum
 }
 
 }  // namespace
+
+// Weights at the ends of a Double. Compare and Matrix: weights 1e300, 1,
+// 1e-300, 2e300, 2^64, 3e300 (group w); 5e-324 twice beside 1, 2, 1, 1 in
+// three orders (groups s, t, u), where only the light records' differences
+// vary. Regressions of y = 2.1, 3.9, 6.2, 7.8, 10.1, 12.2, 13.8 on x = 1..7:
+// six weights of 5e-324 beside one of 3 (a), ones beside 1e300 (b), x times
+// 2^-1060 (c, a slope beyond a Double) and y times 2^-1060 (e). References:
+// exact fractions of the values stored, roots by decimal at 40 digits.
+class ExtremeWeightsRun : public enginetest::EngineTest {};
+
+TEST_F(ExtremeWeightsRun, PairedAndRegressionStatisticsKeepTheirDigits) {
+    using enginetest::Num;
+    const auto near = [](double got, double expected, const char* what) {
+        EXPECT_NEAR(got, expected, 1e-14 * std::fabs(expected)) << what;
+    };
+    const vb::Variant N = vb::Variant::Null();
+    const double wx[] = {1, 2, 3, 4, 6, 5.5}, wy[] = {2, 1, 4, 3, 7, 5};
+    const double ww[] = {1e300, 1, 1e-300, 2e300, 0x1p64, 3e300};
+    const double sx[] = {1, 2, 3, 4, 6, 7}, sy[] = {3, 1, 2, 3, 5, 6}, sw[] = {5e-324, 5e-324, 1, 2, 1, 1};
+    std::vector<std::vector<vb::Variant>> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back({"w", N, wx[i], N, wy[i], ww[i]});
+    const int orders[3][6] = {{0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 0, 3, 1, 4, 5}};
+    const char* const groups[] = {"s", "t", "u"};
+    for (int k = 0; k < 3; ++k)
+        for (int i : orders[k]) rows.push_back({groups[k], N, sx[i], N, sy[i], sw[i]});
+    AppendRows(rows);
+    const auto compare = MakeScenario("P", "Compare", {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "Y", 1}, {"W", "W", 1}},
+                                      {{"MeanXY", true}, {"CorrXY", true}, {"TTest", true}});
+    ASSERT_TRUE(Run(enginetest::AddScenario(db, compare))) << engine->get_ErrorInfo();
+    auto out = enginetest::ReadResultRows(db, "Out1");
+    ASSERT_EQ(out.size(), 4u);
+    // Rows in the groups' order: s, t, u, w.
+    for (int k = 0; k < 3; ++k) {
+        near(Num(out[k], "StdDevDiff"), 3.3341381242276162252e-162, groups[k]);
+        near(Num(out[k], "Paired_t-Value"), 6.7065847130067396896e161, groups[k]);
+    }
+    near(Num(out[3], "StdDevDiff"), 0.67185481235821247103, "StdDevDiff, w");
+    near(Num(out[3], "Paired_t-Value"), 1.5191090506254999643e150, "t, w");
+    db->TableDefs()->Delete("Out1");
+    const auto matrix =
+        MakeScenario("P", "Matrix", {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "X", 2}, {"W", "W", 1}}, {{"MDev", true}});
+    ASSERT_TRUE(Run(enginetest::AddScenario(db, matrix))) << engine->get_ErrorInfo();
+    out = enginetest::ReadResultRows(db, "Out1");
+    ASSERT_EQ(out.size(), 8u);  // two rows a group
+    near(Num(out[0], "Y"), 3.3341381242276162252e-162, "matrix, s");
+    near(Num(out[6], "Y"), 0.67185481235821247103, "matrix, w");
+
+    const double x[] = {1, 2, 3, 4, 5, 6, 7}, y[] = {2.1, 3.9, 6.2, 7.8, 10.1, 12.2, 13.8};
+    std::vector<regressiontest::Row> reg;
+    for (int i = 0; i < 7; ++i) {
+        reg.push_back({"a", x[i], y[i], i == 3 ? 3 : 5e-324});
+        reg.push_back({"b", x[i], y[i], i == 3 ? 1e300 : 1});
+        reg.push_back({"c", std::ldexp(x[i], -1060), y[i], 1.0});
+        reg.push_back({"e", x[i], std::ldexp(y[i], -1060), 1.0});
+    }
+    regressiontest::MakeTable(db, "Reg", true, {"X", "Y", "W"}, reg);
+    regressiontest::RegressionSetup r;
+    r.groups = {"G"};
+    r.weight = "W";
+    ASSERT_TRUE(Run(regressiontest::AddRegression(db, r))) << engine->get_ErrorInfo();
+    out = enginetest::ReadResultRows(db, "Out");
+    ASSERT_EQ(out.size(), 4u);
+    near(Num(out[0], "R-Square"), 0.99545319886136764750, "R-Square, a");
+    near(Num(out[0], "SE_of_X"), 0.13420210162897096230, "SE, a");
+    near(Num(out[0], "t-Value_of_X"), 14.796447012463316065, "t, a");
+    near(Num(out[1], "R-Square"), 0.99545319886136764750, "R-Square, b");
+    near(Num(out[1], "t-Value_of_X"), 1.4796447012463316453e151, "t, b");
+    near(Num(out[2], "R-Square"), 0.99834650958507725307, "R-Square, c");
+    near(Num(out[2], "t-Value_of_X"), 54.944574345425658463, "t, c");
+    EXPECT_TRUE(enginetest::IsNull(out[2], "Coef_of_X"));  // beyond a Double
+    near(Num(out[2], "Y-Intercept"), 0.071428571428571428571, "intercept, c");
+    near(Num(out[3], "t-Value_of_X"), 54.943816302770871153, "t, e");
+}

@@ -125,7 +125,8 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
     }
     for (int i = 1; i <= n_; ++i) {
         if (!ok_[static_cast<size_t>(i)]) continue;
-        for (int j = i; j <= n_; ++j) {
+        pairs_[At(i, i)].AddSame(x_[static_cast<size_t>(i)], w);
+        for (int j = i + 1; j <= n_; ++j) {
             if (ok_[static_cast<size_t>(j)])
                 pairs_[At(i, j)].Add(x_[static_cast<size_t>(i)], x_[static_cast<size_t>(j)], w);
         }

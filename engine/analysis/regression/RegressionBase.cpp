@@ -159,7 +159,7 @@ void CRegressBase::InitData() {
         model.used = 0;
         model.sw = 0;
         model.weights.Clear();
-        model.syyRaw = 0;
+        model.othersSyy = model.othersW = model.heaviestSyy = model.heaviestW = 0;
         model.started = false;
         model.xShift.assign(fieldsPerModel, DecimalValue());
         model.termShift.assign(static_cast<size_t>(k), 0.0L);
@@ -242,7 +242,16 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     ++model.used;
     model.sw += w;
     model.weights.Add(w);
-    model.syyRaw += static_cast<long double>(w) * y * y;
+    const long double wyy = static_cast<long double>(w) * y * y;
+    if (w > model.heaviestW) {
+        model.othersSyy += model.heaviestSyy;
+        model.othersW += model.heaviestW;
+        model.heaviestSyy = wyy;
+        model.heaviestW = w;
+    } else {
+        model.othersSyy += wyy;
+        model.othersW += w;
+    }
     model.qr.Include(w, row_.data(), dy);
 }
 
@@ -334,9 +343,13 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     // Sums of squares: the explained part from Q'y, the residual part left
     // over by the rotations.
     long double sse = qr.ResidualSs();
-    if (sse <= kExactFit * model.syyRaw) sse = 0;
     long double regression = 0;
     for (int i = first; i < p; ++i) regression += qr.D(i) * qr.Theta(i) * qr.Theta(i);
+    // Within the rounding of each y, w (eps y)^2, less what the heaviest
+    // record's share of the weight absorbs: one of 3 beside ones of 5e-324,
+    // or of 1e300 beside ones, is fitted all but exactly.
+    const long double rounding = model.othersSyy + model.heaviestSyy * (model.othersW / model.sw);
+    if (sse <= kExactFit * rounding) sse = 0;
     fit.sse = sse;
     fit.regressionSs = regression;
     fit.sst = regression + sse;
@@ -376,7 +389,9 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, co
         const size_t at = static_cast<size_t>(j);
         const size_t column = static_cast<size_t>(j + first);
         fit.coef[at] = b[column];
-        if (!std::isfinite(static_cast<double>(b[column]))) return false;
+        // A coefficient beyond a Double is left empty; the fit's other
+        // measures stand.
+        if (!std::isfinite(b[column])) return false;
         std::fill(a.begin(), a.end(), 0.0L);
         a[column] = 1;
         fit.variance[at] = varianceOf(a);
@@ -393,7 +408,7 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, co
             a[static_cast<size_t>(j + 1)] = -t0;
         }
         fit.intercept = intercept;
-        if (!std::isfinite(static_cast<double>(intercept))) return false;
+        if (!std::isfinite(intercept)) return false;
         fit.interceptVariance = varianceOf(a);
     }
     return true;
@@ -457,24 +472,30 @@ void CRegressBase::WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit
     const auto D = [](long double v) { return static_cast<double>(v); };
     // A standard error only from a variance not below 0, a t value only from
     // a standard error above 0.
-    const auto coefficient = [&](int j, double b, long double variance) {
-        SetIfFinite(rs, column(kCoef, j), b);
+    // t from the coefficient as written, or as fitted where that is beyond a
+    // Double or below its normal numbers (and so is its standard error).
+    const auto coefficient = [&](int j, long double b, long double variance) {
+        SetIfFinite(rs, column(kCoef, j), D(b));
         if (!(variance >= 0)) return;
         const double se = D(std::sqrt(variance));
         SetIfFinite(rs, column(kSe, j), se);
-        if (!(se > 0)) return;
-        const double t = D(static_cast<long double>(b) / std::sqrt(variance));
+        if (!(variance > 0)) return;
+        const double written = D(b);
+        const double t = D((std::isnormal(written) ? static_cast<long double>(written) : b) / std::sqrt(variance));
         if (!std::isfinite(t)) return;
         SetIfFinite(rs, column(kT, j), t);
         SetIfFinite(rs, column(kProb, j), zvalue_->Quarn_CalcProb("T", t, fit.df, 0));
     };
     set.coef.resize(static_cast<size_t>(k));
     set.intercept = yInt_ ? D(fit.intercept) : 0;
-    if (yInt_) coefficient(0, set.intercept, fit.interceptVariance);
+    if (yInt_) coefficient(0, fit.intercept, fit.interceptVariance);
+    // Residuals only from coefficients a Double holds.
+    if (!std::isfinite(set.intercept)) set.valid = false;
     for (int j = 1; j <= k; ++j) {
         const size_t at = static_cast<size_t>(j - 1);
         set.coef[at] = D(fit.coef[at]);
-        coefficient(j, set.coef[at], fit.variance[at]);
+        if (!std::isfinite(set.coef[at])) set.valid = false;
+        coefficient(j, fit.coef[at], fit.variance[at]);
         SetIfFinite(rs, column(kBeta, j), fit.beta[at]);
     }
 }

@@ -70,10 +70,13 @@ private:
     // measures of fit need beside it.
     struct Model {
         GivensLeastSquares qr;
-        int32_t used = 0;                  // records used
-        long double sw = 0;                // sum of weights
-        ExactSum weights;                  // the same held exactly: the count written
-        long double syyRaw = 0;            // sum of w y^2 (not shifted)
+        int32_t used = 0;    // records used
+        long double sw = 0;  // sum of weights
+        ExactSum weights;    // the same held exactly: the count written
+        // The sum of w y^2 (not shifted) apart from the heaviest record
+        // (w y^2 and w of which are heaviestSyy and heaviestW), and the sum
+        // of the other weights.
+        long double othersSyy = 0, othersW = 0, heaviestSyy = 0, heaviestW = 0;
         bool started = false;              // the shifts are set
         std::vector<DecimalValue> xShift;  // listwise: one per field; per field: x
         DecimalValue yShift;
