@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -306,8 +307,8 @@ void MDIMain::UpdateToolsMenu() {
 }
 
 bool MDIMain::OpenDatabase(const std::string& path, const std::string& workgroup, const std::string& user,
-                           const std::string& password) {
-    const bool opened = AssignCurrentDatabase(path, workgroup, user, password);
+                           const std::string& password, LogOnField* refused) {
+    const bool opened = AssignCurrentDatabase(path, workgroup, user, password, refused);
     // The database is current once it opened, with or without the scenario
     // tables; the status bar never names one that is no longer open.
     dao::DatabasePtr current = store::CurrentDatabase();
@@ -319,31 +320,34 @@ bool MDIMain::SelectDatabaseDialog(const std::string& proposedPath) {
     ProcScope scope(ErrStack(), "SelectDatabaseDialog");
     CloseScenarioWindows();
     std::string proposed = proposedPath;
+    // After a refused open, what was typed comes back, the refused value
+    // selected, so that only that value needs typing again.
+    std::optional<frmOpenDatabase::LogOn> retry;
     for (;;) {
-        std::string database, workgroup, user, password;
+        frmOpenDatabase::LogOn typed;
         bool cancelled;
         {
             frmOpenDatabase dialog(this, m_MRU->Entries());
             dialog.Database(proposed);
+            if (retry) dialog.Propose(*retry);
             dialog.GetInfo();
-            database = dialog.Database();
-            workgroup = dialog.Workgroup();
-            user = dialog.UserID();
-            password = dialog.Password();
+            typed = dialog.Typed();
             cancelled = dialog.UserCanceled();
         }
         if (cancelled) return false;
-        if (database.empty()) {
+        retry.reset();
+        if (typed.database.empty()) {
             proposed.clear();
             continue;
         }
-        if (OpenDatabase(database, workgroup, user, password)) {
+        if (OpenDatabase(typed.database, typed.workgroup, typed.user, typed.password, &typed.refused)) {
             bool savePassword = program::Settings().ReadEntry("SavePassword", "True") == "True";
-            m_MRU->SetMRUList(database,
-                              CCommandArgs::MRUSwitches(workgroup, user, savePassword ? password : std::string()));
+            m_MRU->SetMRUList(typed.database, CCommandArgs::MRUSwitches(typed.workgroup, typed.user,
+                                                                        savePassword ? typed.password : std::string()));
             return true;
         }
-        proposed = database;
+        proposed = typed.database;
+        retry = typed;
     }
 }
 

@@ -17,6 +17,7 @@
 
 class CErr_Zelk;
 class CMRU;
+enum class LogOnField;
 class CWinPos;
 class QAction;
 class QLabel;
@@ -61,9 +62,9 @@ public:
     // The open-database loop; True when a database was opened and accepted.
     bool SelectDatabaseDialog(const std::string& proposedPath);
     // Opens the database as the current one and names it in the status bar;
-    // True when it opened with its scenario tables.
+    // True when it opened with its scenario tables. `refused`: as for AssignCurrentDatabase.
     bool OpenDatabase(const std::string& path, const std::string& workgroup, const std::string& user,
-                      const std::string& password);
+                      const std::string& password, LogOnField* refused = nullptr);
     // Shows the scenario list (made when needed).
     void ShowStatMain();
     // Closes the scenario list when it is open.
