@@ -1162,6 +1162,25 @@ private slots:
         QVERIFY(rightClickOnRow(0));
         QVERIFY(!second->isEnabled());
 
+        // From the keyboard, the Menu key and Shift+F10 open it at the row
+        // chosen by the arrows, for that row.
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            Rows()->setFocus();
+            Rows()->setCurrentItem(Rows()->topLevelItem(0));
+            QTest::keyClick(Rows(), Qt::Key_Down);
+            QCOMPARE(Selected(), 2);
+            const QRect row = Rows()->visualItemRect(Rows()->topLevelItem(1));
+            const QPoint rowTop = Rows()->viewport()->mapToGlobal(row.topLeft());
+            QRect shownAt;
+            apptest::WhenMenuShown(frame_->RightClickMenu(), [&](QMenu* menu) { shownAt = menu->geometry(); });
+            QTest::keyClick(Rows(), key, modifiers);
+            QVERIFY2(shownAt.isValid(), qPrintable(QKeySequence(key | modifiers).toString()));
+            QVERIFY(shownAt.top() >= rowTop.y() && shownAt.top() <= rowTop.y() + row.height());
+            QVERIFY(shownAt.left() >= rowTop.x() && shownAt.left() < rowTop.x() + row.width());
+            QVERIFY(second->isEnabled());
+        }
+
         // With no row selected no menu opens (the pop-up returns before this
         // call does, so one that opened would have been counted).
         QTest::mouseClick(Option("optParAnalysisType", 3), Qt::LeftButton);
