@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -44,6 +45,7 @@
 #include "shell/modMerivox.h"
 #include "models/DataGridView.h"
 #include "services/ErrorBoundary.h"
+#include "services/HelpKey.h"
 #include "services/QtUi.h"
 #include "services/ScenarioRunner.h"
 #include "ui/UiServices.h"
@@ -909,8 +911,13 @@ private slots:
                 QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
                                   Button(3)->mapTo(frame, Button(3)->rect().center()));
                 if (rec_.boxes.size() != boxes) clickIgnored = false;
+                // F1 is held as every other key: no help opens.
+                if (status && status->windowHandle()) QTest::keyClick(status->windowHandle(), Qt::Key_F1);
             }
         });
+        HelpKeyFilter helpKeys;
+        qApp->installEventFilter(&helpKeys);
+        const auto removeKeys = qScopeGuard([&helpKeys] { qApp->removeEventFilter(&helpKeys); });
         QVERIFY(!TableExists(db_, "Brux_BP_Describe"));
         QTest::mouseClick(Button(4), Qt::LeftButton);
         QVERIFY(rec_.boxes.empty());  // no question, no failure
@@ -919,6 +926,7 @@ private slots:
         QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.endsWith("..."); }));
         QVERIFY(statusFollows);
         QVERIFY(clickIgnored);
+        QCOMPARE(rec_.helpCalls, std::vector<std::string>());
         QCOMPARE(operation, std::string("Running scenario"));
         QCOMPARE(stack_->CurrentOperation(), std::string());
         QVERIFY(!IsFormLoaded("frmStatus"));
