@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shell/AssignDatabase.h"
+#include "shell/ChildTitleStyle.h"
 #include "CurrentDatabase.h"
 #include "dao/Dao.h"
 #include "shell/CCommandArgs.h"
@@ -67,11 +68,14 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
     setProperty("HelpContextID", help::kFrame);
     setWindowIcon(glyphs::Program());
 
+    titleStyle_ = new ChildTitleStyle;
     mdiArea_ = new QMdiArea;
     mdiArea_->setObjectName("mdiArea");
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
+    // Made a child after the area, so it goes after the windows that use it.
+    titleStyle_->setParent(this);
     mdiArea_->viewport()->installEventFilter(this);
 
     auto* staMain = new QStatusBar;
@@ -265,6 +269,7 @@ void MDIMain::Load() {
 
 QMdiSubWindow* MDIMain::AddChild(QWidget* child, const QSize& size) {
     auto* sub = new QMdiSubWindow;
+    sub->setStyle(titleStyle_);
     sub->setWidget(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Never smaller than what the window needs to show all it holds.

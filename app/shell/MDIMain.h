@@ -16,6 +16,7 @@
 #include <vector>
 
 class CErr_Zelk;
+class ChildTitleStyle;
 class CMRU;
 enum class LogOnField;
 class CWinPos;
@@ -128,6 +129,8 @@ private:
     void ShowScenarioMenu(const QPoint& globalPos, bool secondOutputTable);
 
     QMdiArea* mdiArea_;
+    // Draws the document windows' title bars (owned by the frame).
+    ChildTitleStyle* titleStyle_;
     QLabel* staMainText_;
     QToolBar* tlbMain_;
     QMenu* mnuWindow_ = nullptr;
