@@ -280,6 +280,11 @@ QMdiSubWindow* MDIMain::AddChild(QWidget* child, const QSize& size) {
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
         if ((before & Qt::WindowMinimized) && !(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
             RejoinArrangement(sub);
+        // The windows behind one maximised keep the places they had, which
+        // an area that shrank meanwhile may no longer hold: once it is
+        // restored, each comes back within the area.
+        if ((before & Qt::WindowMaximized) && !(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            QTimer::singleShot(0, this, [this] { GuardedQuiet([this] { KeepWithinArea(QRect()); }); });
     });
     child->show();
     sub->show();
@@ -629,10 +634,15 @@ void MDIMain::RejoinArrangement(QMdiSubWindow* restored) {
 
 void MDIMain::KeepWithinArea(const QRect& before) {
     const QRect area = mdiArea_->viewport()->rect();
+    // Behind a maximised window the others keep their places until it is
+    // restored: then they come back within the area, an arrangement that
+    // still stands made again.
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (w->isVisible() && w->isMaximized()) return;
     QList<QMdiSubWindow*> outside;
     for (QMdiSubWindow* w : mdiArea_->subWindowList())
         if (w->isVisible() && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
-            before.contains(w->geometry()) && !area.contains(w->geometry()))
+            (before.isNull() || before.contains(w->geometry())) && !area.contains(w->geometry()))
             outside.push_back(w);
     if (outside.isEmpty()) return;
     // An arrangement made for the larger area is made again for this one,

@@ -120,7 +120,7 @@ private:
     bool ArrangementStands(const QMdiSubWindow* except) const;
     // After the document area has shrunk from `before`: the windows it held
     // that now reach past it come back within it (the last arrangement made
-    // again while it stands).
+    // again while it stands). A null `before`: every window that reaches past it.
     void KeepWithinArea(const QRect& before);
     void ShowErrorDialog();
     // Shows the recent list in the File menu's items "mnuFileMRU_<n>".

@@ -840,9 +840,11 @@ private slots:
 
     // Windows opened, moved or cascaded in the maximised frame come back
     // within its area when the frame is restored: the cascade made again,
-    // the others moved and shrunk into it.
+    // the others moved and shrunk into it. Cascaded with the window in front
+    // maximised, they come back when that window is restored.
     void restoredFrameHoldsItsWindows() {
-        for (bool cascaded : {true, false}) {
+        for (const auto& [cascaded, childMaximised] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
             frame_->showMaximized();
             QTRY_VERIFY_WITH_TIMEOUT(frame_->MdiArea()->viewport()->width() > 700, 5000);
             const QRect large = frame_->MdiArea()->viewport()->rect();
@@ -856,9 +858,20 @@ private slots:
             } else {
                 windows[1]->move(large.bottomRight() - windows[1]->rect().bottomRight());
             }
+            if (childMaximised) {
+                windows.back()->showMaximized();
+                QApplication::processEvents();
+            }
             frame_->showNormal();
             frame_->resize(635, 455);
-            const QString what = cascaded ? "cascaded" : "placed";
+            if (childMaximised) {
+                QTRY_VERIFY_WITH_TIMEOUT(frame_->MdiArea()->viewport()->width() < large.width(), 5000);
+                QApplication::processEvents();
+                windows.back()->showNormal();
+            }
+            const QString what = childMaximised ? "cascaded, the front one maximised"
+                                 : cascaded     ? "cascaded"
+                                                : "placed";
             auto inside = [this, &windows] {
                 for (QMdiSubWindow* w : windows)
                     if (!frame_->MdiArea()->viewport()->rect().contains(w->geometry())) return false;
