@@ -271,6 +271,39 @@ void frmOpenDatabase::UserID(const std::string& value) { txtUserID_->setText(QSt
 std::string frmOpenDatabase::Password() const { return txtPassword_->text().toStdString(); }
 void frmOpenDatabase::Password(const std::string& value) { txtPassword_->setText(QString::fromStdString(value)); }
 
+frmOpenDatabase::LogOn frmOpenDatabase::Typed() const {
+    LogOn typed;
+    typed.database = Database();
+    typed.secured = chkSecurity_->isChecked();
+    typed.workgroup = Workgroup();
+    typed.user = UserID();
+    typed.password = Password();
+    return typed;
+}
+
+void frmOpenDatabase::Propose(const LogOn& typed) {
+    cboDatabase_->setEditText(QString::fromStdString(typed.database));
+    chkSecurity_->setChecked(typed.secured);
+    chkSecurity_Click();
+    txtWorkgroup_->setText(QString::fromStdString(typed.workgroup));
+    txtUserID_->setText(QString::fromStdString(typed.user));
+    txtPassword_->setText(QString::fromStdString(typed.password));
+    switch (typed.refused) {
+        case LogOnField::Workgroup:
+            firstFocus_ = typed.secured ? txtWorkgroup_ : nullptr;
+            break;
+        case LogOnField::User:
+            firstFocus_ = typed.secured ? txtUserID_ : txtPassword_;
+            break;
+        case LogOnField::Password:
+            firstFocus_ = txtPassword_;
+            break;
+        case LogOnField::Database:
+            firstFocus_ = nullptr;
+            break;
+    }
+}
+
 void frmOpenDatabase::GetInfo() {
     userCanceled_ = false;
     exec();
@@ -299,6 +332,11 @@ void frmOpenDatabase::reject() {
 
 void frmOpenDatabase::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (auto* box = qobject_cast<QLineEdit*>(firstFocus_)) {
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return;
+    }
     cboDatabase_->setFocus(Qt::OtherFocusReason);
     cboDatabase_->lineEdit()->selectAll();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/AssignDatabase.h"
 #include "shell/CMRU.h"
 
 class QCheckBox;
@@ -36,6 +37,20 @@ public:
 
     // Shows the dialog modally over the frame, then saves the password choice.
     void GetInfo();
+
+    // What the user typed for one log-on, and after a refused open the value refused.
+    struct LogOn {
+        std::string database;
+        bool secured = false;
+        std::string workgroup;
+        std::string user;
+        std::string password;
+        LogOnField refused = LogOnField::Database;
+    };
+    LogOn Typed() const;
+    // Fills the boxes with a log-on typed before, the refused value's box
+    // taking the focus with its text selected, so typing replaces it.
+    void Propose(const LogOn& typed);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,4 +87,5 @@ private:
     std::vector<CMRU::Entry> recent_;
     bool closing_ = false;
     std::string database_;
+    QWidget* firstFocus_ = nullptr;  // the box the dialog opens on (null: the path box)
 };

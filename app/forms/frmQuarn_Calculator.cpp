@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -217,17 +216,9 @@ void frmQuarn_Calculator::reject() {
 bool frmQuarn_Calculator::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit && FocusEntersBox(edit, event)) QTimer::singleShot(0, edit, [edit] { SelectAllText(edit); });
-    // The degrees of freedom take digits, the point, the minus sign and backspace.
-    if ((watched == txtDF1_ || watched == txtDF2_) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool typed = text.size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
-                           (text[0].unicode() >= 0x20 || text[0].unicode() == 8);
-        if (typed) {
-            const int code = text[0].unicode() < 128 ? text[0].unicode() : 0;
-            if (FilterNumericKey(code, false) == 0) return true;
-        }
-    }
+    // Every box keeps each key typed: a key dropped would leave another
+    // number than the one typed ("1e6" read as 16). Calculate reads the
+    // whole text and names what it cannot take.
     return QDialog::eventFilter(watched, event);
 }
 

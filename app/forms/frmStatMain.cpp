@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -201,6 +203,7 @@ void frmStatMain::BuildControls() {
         });
     });
     lvwScenarios_->viewport()->installEventFilter(this);
+    lvwScenarios_->installEventFilter(this);
     // A scenario chosen: the note that none is chosen no longer holds.
     connect(lvwScenarios_, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!lvwScenarios_->selectedItems().isEmpty()) ClearGoneNote();
@@ -669,7 +672,37 @@ bool frmStatMain::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         lvwScenarios_MouseUp(mouse->button(), mouse->globalPosition().toPoint());
     }
+    if (watched == lvwScenarios_) {
+        // The right-click menu from the keyboard: the Menu key and Shift+F10.
+        // The window system's own context-menu request for the Menu key,
+        // which comes with the key, is left to the key.
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if ((key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+                lvwScenarios_MenuKey();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::ContextMenu &&
+            static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard)
+            return true;
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void frmStatMain::lvwScenarios_MenuKey() {
+    GuardedQuiet([this] {
+        std::optional<CScenarioInfo> info = GetScenarioInfo();
+        const QList<QTreeWidgetItem*> selected = lvwScenarios_->selectedItems();
+        if (!info || selected.isEmpty()) return;
+        // At the chosen row, brought into view, below its start.
+        lvwScenarios_->scrollToItem(selected.front());
+        const QRect row = lvwScenarios_->visualItemRect(selected.front());
+        const QPoint at(row.left() + fontMetrics().averageCharWidth() * 2, row.bottom());
+        emit ContextMenuRequested(lvwScenarios_->viewport()->mapToGlobal(at), !info->OutputTable2().empty());
+    });
 }
 
 void frmStatMain::lvwScenarios_MouseUp(Qt::MouseButton button, const QPoint& globalPos) {

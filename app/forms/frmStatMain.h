@@ -89,6 +89,8 @@ public:
     void optGroupAnalysistype_Click(int index);
     void optNonParAnalysisType_Click(int index);
     void lvwScenarios_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    // The Menu key or Shift+F10 in the list: the right-click menu at the chosen row.
+    void lvwScenarios_MenuKey();
 
     // The wizard object of the last New or Edit (null before the first).
     const std::shared_ptr<CZantelsPropWiz>& Wizard() const { return wizard_; }

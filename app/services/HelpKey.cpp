@@ -19,7 +19,10 @@ int HelpTopicOf(QWidget* widget) {
     return help::kFrame;
 }
 
-void ShowHelpFor(QWidget* widget) {
+namespace {
+
+// The widget whose topic help opens at: `widget`, else the focused one.
+QWidget* HelpTarget(QWidget* widget) {
     if (!widget) widget = QApplication::focusWidget();
     if (!widget) widget = QApplication::activeWindow();
     // In the frame without a focused child, the active document window counts.
@@ -27,15 +30,24 @@ void ShowHelpFor(QWidget* widget) {
         if (auto* area = widget->findChild<QMdiArea*>(); area && area->activeSubWindow())
             widget = area->activeSubWindow()->widget();
     }
+    return widget;
+}
+
+}  // namespace
+
+int HelpTopicOfFocus() { return HelpTopicOf(HelpTarget(nullptr)); }
+
+void ShowHelpFor(QWidget* widget) {
     CWinHelp help;
     help.HelpFile(program::HelpFilePath());
-    help.OpenContext(HelpTopicOf(widget));
+    help.OpenContext(HelpTopicOf(HelpTarget(widget)));
 }
 
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-        ShowHelpFor(qobject_cast<QWidget*>(watched));
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!(modal && modal->property(kHoldsKeys).toBool())) ShowHelpFor(qobject_cast<QWidget*>(watched));
         return true;
     }
     return QObject::eventFilter(watched, event);

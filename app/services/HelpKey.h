@@ -9,8 +9,14 @@ class QWidget;
 // The help topic of a widget: its own or its nearest parent's HelpContextID;
 // the frame's topic when none has one.
 int HelpTopicOf(QWidget* widget);
+// The topic of the window that has the focus now: in the frame, of its
+// active document window.
+int HelpTopicOfFocus();
 // Opens the help file at the topic of the focused window (or `widget` when given).
 void ShowHelpFor(QWidget* widget = nullptr);
+// A window that holds every key while it is the modal one (the status
+// window of a run) takes F1 as it takes the others: F1 opens no help.
+inline constexpr const char* kHoldsKeys = "merivoxHoldsKeys";
 
 class HelpKeyFilter : public QObject {
 public:

@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
+#include <utility>
 #include <vector>
 
 #include "shell/Program.h"
 #include "forms/frmHelp.h"
+#include "services/HelpKey.h"
 
 namespace {
 
@@ -53,9 +55,36 @@ QMessageBox::Icon IconOf(int style) {
     }
 }
 
+// The box on the screen, if any.
+QPointer<QMessageBox>& Showing() {
+    static QPointer<QMessageBox> box;
+    return box;
+}
+
 }  // namespace
 
 ui::MsgBoxResult QtUi::MsgBox(const std::string& prompt, int style, const std::string& title) {
+    // The topic F1 opens in the box: the window's that asked, not the box
+    // owner's (for a document window, the frame).
+    Box asked{prompt, style, title, HelpTopicOfFocus()};
+    // One box at a time: a notice asked for while a box is up (by a timer
+    // or a posted call run in that box's event loop, such as two grids
+    // telling of their tables) comes once that box is answered. A question
+    // is asked at once: its caller waits for the answer.
+    if (Showing() && Showing()->isVisible() && (style & ui::kButtonsMask) == ui::vbOKOnly) {
+        waiting_.push_back(std::move(asked));
+        return ui::vbOK;
+    }
+    const ui::MsgBoxResult result = Show(asked);
+    while (!waiting_.empty() && !(Showing() && Showing()->isVisible())) {
+        const Box next = std::move(waiting_.front());
+        waiting_.pop_front();
+        Show(next);
+    }
+    return result;
+}
+
+ui::MsgBoxResult QtUi::Show(const Box& asked) {
     // A box must never sit behind the hourglass.
     bool hadOverride = overridden_;
     if (hadOverride) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -68,18 +97,21 @@ ui::MsgBoxResult QtUi::MsgBox(const std::string& prompt, int style, const std::s
     QPointer<QMessageBox> guard = new QMessageBox(owner);
     QMessageBox& box = *guard;
     box.setObjectName("MsgBox");
-    box.setWindowTitle(QString::fromStdString(title.empty() ? std::string("Quantara") : title));
-    box.setText(QString::fromStdString(prompt).replace("\r\n", "\n"));
-    box.setIcon(IconOf(style));
-    std::vector<ButtonEntry> buttons = ButtonsOf(style);
+    box.setProperty("HelpContextID", asked.topic);
+    box.setWindowTitle(QString::fromStdString(asked.title.empty() ? std::string("Quantara") : asked.title));
+    box.setText(QString::fromStdString(asked.prompt).replace("\r\n", "\n"));
+    box.setIcon(IconOf(asked.style));
+    std::vector<ButtonEntry> buttons = ButtonsOf(asked.style);
     QMessageBox::StandardButtons all;
     for (const auto& b : buttons) all |= b.button;
     box.setStandardButtons(all);
-    size_t defaultIndex = size_t((style & ui::kDefaultMask) / ui::vbDefaultButton2);
+    size_t defaultIndex = size_t((asked.style & ui::kDefaultMask) / ui::vbDefaultButton2);
     if (defaultIndex >= buttons.size()) defaultIndex = 0;
     box.setDefaultButton(buttons[defaultIndex].button);
     if (buttons.size() == 1) box.setEscapeButton(buttons[0].button);
+    const QPointer<QMessageBox> before = std::exchange(Showing(), guard);
     int pressed = box.exec();
+    Showing() = before;
     delete guard.data();
 
     if (hadOverride) QApplication::restoreOverrideCursor();

@@ -3,6 +3,9 @@
 // desktop's default applications and the program's own help window.
 #pragma once
 
+#include <deque>
+#include <string>
+
 #include "ui/UiServices.h"
 
 class QtUi : public ui::UiServices {
@@ -17,6 +20,16 @@ public:
     void ShowHelp(const std::string& helpFile, int topic) override;
 
 private:
+    // A box as asked for, with the help topic of the window that asked.
+    struct Box {
+        std::string prompt;
+        int style;
+        std::string title;
+        int topic;
+    };
+    ui::MsgBoxResult Show(const Box& asked);
+
+    std::deque<Box> waiting_;  // notices asked for while a box was up, shown in turn
     int pointer_ = ui::vbDefault;
     bool overridden_ = false;
 };

@@ -16,6 +16,7 @@
 #include "forms/frmStatus.h"
 #include "shell/modMerivox.h"
 #include "services/ErrorBoundary.h"
+#include "services/HelpKey.h"
 #include "services/OverwriteQuestion.h"
 #include "ui/UiServices.h"
 #include "vb/Conversions.h"
@@ -148,6 +149,7 @@ void ScenarioRunner::ShowStatusWindow() {
     // One run at a time, and no other window takes input meanwhile; a box
     // the engine or this run shows opens above it and takes its own.
     status_->setWindowModality(Qt::ApplicationModal);
+    status_->setProperty(kHoldsKeys, true);
     status_->show();
     // On the screen before the engine starts: a text printed while the run
     // waits for a lock is painted without the event loop, which an unmapped

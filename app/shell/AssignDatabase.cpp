@@ -29,8 +29,12 @@ void CloseCurrent() {
 }  // namespace
 
 bool AssignCurrentDatabase(const std::string& path, const std::string& workgroup, const std::string& user,
-                           const std::string& password) {
+                           const std::string& password, LogOnField* refused) {
     ProcScope scope(ErrStack(), "AssignCurrentDatabase");
+    auto refuse = [refused](LogOnField field) {
+        if (refused) *refused = field;
+    };
+    refuse(LogOnField::Database);
     CHourglass wait;
     wait.Value(true);
     CloseCurrent();
@@ -48,6 +52,9 @@ bool AssignCurrentDatabase(const std::string& path, const std::string& workgroup
         }
     } catch (const vb::VbError& e) {
         wait.Value(false);
+        // A name or password the workgroup refused: the user name first,
+        // which a Tab leaves for the password.
+        refuse(e.Number() == dao::err::kBadAccount ? LogOnField::User : LogOnField::Workgroup);
         ui::MsgBox("Unable to open the specified workspace using the supplied log on information: \r\n\r\n" + Reason(e),
                    ui::vbOKOnly, program::kAppTitle);
         return false;
@@ -59,6 +66,7 @@ bool AssignCurrentDatabase(const std::string& path, const std::string& workgroup
         database = workspace->OpenDatabase(path, false, false, ";pwd=" + password);
     } catch (const vb::VbError& e) {
         wait.Value(false);
+        refuse(e.Number() == dao::err::kBadPassword ? LogOnField::Password : LogOnField::Database);
         ui::MsgBox("Unable to open the selected database: \r\n\r\n" + Reason(e), ui::vbOKOnly, program::kAppTitle);
         try {
             workspace->Close();

@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "shell/AssignDatabase.h"
+#include "shell/ChildTitleStyle.h"
 #include "CurrentDatabase.h"
 #include "dao/Dao.h"
 #include "shell/CCommandArgs.h"
@@ -66,11 +68,14 @@ MDIMain::MDIMain(QWidget* parent) : QMainWindow(parent) {
     setProperty("HelpContextID", help::kFrame);
     setWindowIcon(glyphs::Program());
 
+    titleStyle_ = new ChildTitleStyle;
     mdiArea_ = new QMdiArea;
     mdiArea_->setObjectName("mdiArea");
     mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
+    // Made a child after the area, so it goes after the windows that use it.
+    titleStyle_->setParent(this);
     mdiArea_->viewport()->installEventFilter(this);
 
     auto* staMain = new QStatusBar;
@@ -264,6 +269,7 @@ void MDIMain::Load() {
 
 QMdiSubWindow* MDIMain::AddChild(QWidget* child, const QSize& size) {
     auto* sub = new QMdiSubWindow;
+    sub->setStyle(titleStyle_);
     sub->setWidget(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Never smaller than what the window needs to show all it holds.
@@ -274,6 +280,11 @@ QMdiSubWindow* MDIMain::AddChild(QWidget* child, const QSize& size) {
     connect(sub, &QMdiSubWindow::windowStateChanged, this, [this, sub](Qt::WindowStates before, Qt::WindowStates now) {
         if ((before & Qt::WindowMinimized) && !(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
             RejoinArrangement(sub);
+        // The windows behind one maximised keep the places they had, which
+        // an area that shrank meanwhile may no longer hold: once it is
+        // restored, each comes back within the area.
+        if ((before & Qt::WindowMaximized) && !(now & (Qt::WindowMinimized | Qt::WindowMaximized)))
+            QTimer::singleShot(0, this, [this] { GuardedQuiet([this] { KeepWithinArea(QRect()); }); });
     });
     child->show();
     sub->show();
@@ -306,8 +317,8 @@ void MDIMain::UpdateToolsMenu() {
 }
 
 bool MDIMain::OpenDatabase(const std::string& path, const std::string& workgroup, const std::string& user,
-                           const std::string& password) {
-    const bool opened = AssignCurrentDatabase(path, workgroup, user, password);
+                           const std::string& password, LogOnField* refused) {
+    const bool opened = AssignCurrentDatabase(path, workgroup, user, password, refused);
     // The database is current once it opened, with or without the scenario
     // tables; the status bar never names one that is no longer open.
     dao::DatabasePtr current = store::CurrentDatabase();
@@ -319,31 +330,34 @@ bool MDIMain::SelectDatabaseDialog(const std::string& proposedPath) {
     ProcScope scope(ErrStack(), "SelectDatabaseDialog");
     CloseScenarioWindows();
     std::string proposed = proposedPath;
+    // After a refused open, what was typed comes back, the refused value
+    // selected, so that only that value needs typing again.
+    std::optional<frmOpenDatabase::LogOn> retry;
     for (;;) {
-        std::string database, workgroup, user, password;
+        frmOpenDatabase::LogOn typed;
         bool cancelled;
         {
             frmOpenDatabase dialog(this, m_MRU->Entries());
             dialog.Database(proposed);
+            if (retry) dialog.Propose(*retry);
             dialog.GetInfo();
-            database = dialog.Database();
-            workgroup = dialog.Workgroup();
-            user = dialog.UserID();
-            password = dialog.Password();
+            typed = dialog.Typed();
             cancelled = dialog.UserCanceled();
         }
         if (cancelled) return false;
-        if (database.empty()) {
+        retry.reset();
+        if (typed.database.empty()) {
             proposed.clear();
             continue;
         }
-        if (OpenDatabase(database, workgroup, user, password)) {
+        if (OpenDatabase(typed.database, typed.workgroup, typed.user, typed.password, &typed.refused)) {
             bool savePassword = program::Settings().ReadEntry("SavePassword", "True") == "True";
-            m_MRU->SetMRUList(database,
-                              CCommandArgs::MRUSwitches(workgroup, user, savePassword ? password : std::string()));
+            m_MRU->SetMRUList(typed.database, CCommandArgs::MRUSwitches(typed.workgroup, typed.user,
+                                                                        savePassword ? typed.password : std::string()));
             return true;
         }
-        proposed = database;
+        proposed = typed.database;
+        retry = typed;
     }
 }
 
@@ -620,10 +634,15 @@ void MDIMain::RejoinArrangement(QMdiSubWindow* restored) {
 
 void MDIMain::KeepWithinArea(const QRect& before) {
     const QRect area = mdiArea_->viewport()->rect();
+    // Behind a maximised window the others keep their places until it is
+    // restored: then they come back within the area, an arrangement that
+    // still stands made again.
+    for (QMdiSubWindow* w : mdiArea_->subWindowList())
+        if (w->isVisible() && w->isMaximized()) return;
     QList<QMdiSubWindow*> outside;
     for (QMdiSubWindow* w : mdiArea_->subWindowList())
         if (w->isVisible() && !(w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
-            before.contains(w->geometry()) && !area.contains(w->geometry()))
+            (before.isNull() || before.contains(w->geometry())) && !area.contains(w->geometry()))
             outside.push_back(w);
     if (outside.isEmpty()) return;
     // An arrangement made for the larger area is made again for this one,

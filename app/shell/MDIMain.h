@@ -16,7 +16,9 @@
 #include <vector>
 
 class CErr_Zelk;
+class ChildTitleStyle;
 class CMRU;
+enum class LogOnField;
 class CWinPos;
 class QAction;
 class QLabel;
@@ -61,9 +63,9 @@ public:
     // The open-database loop; True when a database was opened and accepted.
     bool SelectDatabaseDialog(const std::string& proposedPath);
     // Opens the database as the current one and names it in the status bar;
-    // True when it opened with its scenario tables.
+    // True when it opened with its scenario tables. `refused`: as for AssignCurrentDatabase.
     bool OpenDatabase(const std::string& path, const std::string& workgroup, const std::string& user,
-                      const std::string& password);
+                      const std::string& password, LogOnField* refused = nullptr);
     // Shows the scenario list (made when needed).
     void ShowStatMain();
     // Closes the scenario list when it is open.
@@ -118,7 +120,7 @@ private:
     bool ArrangementStands(const QMdiSubWindow* except) const;
     // After the document area has shrunk from `before`: the windows it held
     // that now reach past it come back within it (the last arrangement made
-    // again while it stands).
+    // again while it stands). A null `before`: every window that reaches past it.
     void KeepWithinArea(const QRect& before);
     void ShowErrorDialog();
     // Shows the recent list in the File menu's items "mnuFileMRU_<n>".
@@ -127,6 +129,8 @@ private:
     void ShowScenarioMenu(const QPoint& globalPos, bool secondOutputTable);
 
     QMdiArea* mdiArea_;
+    // Draws the document windows' title bars (owned by the frame).
+    ChildTitleStyle* titleStyle_;
     QLabel* staMainText_;
     QToolBar* tlbMain_;
     QMenu* mnuWindow_ = nullptr;

@@ -345,15 +345,37 @@ private slots:
         }
     }
 
-    void degreesOfFreedomTakeOnlyNumberKeys() {
+    // A degrees-of-freedom box keeps every key typed, so the number used is
+    // the one typed or none: "1e6" is a million (mpmath: the two-sided t
+    // tail of 2 is I_{df/(df+4)}(df/2, 1/2)), never 16; what is no number
+    // the calculator can take is named and leaves no result.
+    void degreesOfFreedomKeepEveryKeyTyped() {
         Type(1);
         QLineEdit* df = Box("txtDF1");
+        Box("txtTestValue")->setText("2");
         df->setFocus();
-        QTest::keyClicks(df, "1a0.x-5 e");
-        QCOMPARE(df->text(), QString("10.-5"));
-        QTest::keyClick(df, Qt::Key_Backspace);
-        QCOMPARE(df->text(), QString("10.-"));
-        // The test value takes any key.
+        QTest::keyClicks(df, "1e6");
+        QCOMPARE(df->text(), QString("1e6"));
+        rec_.Reset();
+        Click("cmdCalculate");
+        QVERIFY(rec_.boxes.empty());
+        QVERIFY2(Near(Result(), 0.0455005338513192084, 1e-12), qPrintable(Label("lblProbability")));
+        for (const auto& [typed, said] :
+             {std::pair<const char*, const char*>{"1,000", "The value must be numeric."},
+              {"1E309", "The value lies beyond the numbers the calculator can hold (sizes from about 4.9E-324 to "
+                        "1.8E+308)."}}) {
+            df->clear();
+            df->setFocus();
+            QTest::keyClicks(df, typed);
+            QCOMPARE(df->text(), QString(typed));
+            rec_.Reset();
+            Click("cmdCalculate");
+            QCOMPARE(Prompts(), std::vector<std::string>({said}));
+            QCOMPARE(Label("lblProbability"), QString());
+            QCOMPARE(calc_->focusWidget(), df);
+        }
+        // The test value takes any key too.
+        Box("txtTestValue")->clear();
         QTest::keyClicks(Box("txtTestValue"), "1e3x");
         QCOMPARE(Box("txtTestValue")->text(), QString("1e3x"));
     }

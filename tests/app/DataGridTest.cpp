@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "AppTestSupport.h"
+#include "OtherProgram.h"
 #include "FormLookup.h"
 #include "CurrentDatabase.h"
 #include "shell/MDIMain.h"
@@ -17,6 +18,7 @@
 #include "shell/modMerivox.h"
 #include "models/DataGridModel.h"
 #include "models/DataGridView.h"
+#include "services/QtUi.h"
 
 class DataGridTest : public QObject {
     Q_OBJECT
@@ -223,6 +225,33 @@ private slots:
         QCOMPARE(rec_.boxes.size(), size_t(1));
         QVERIFY(rec_.boxes[0].prompt.rfind("The table [Nothing] does not exist in the database. ", 0) == 0);
         QVERIFY(!IsFormLoaded("frmDataGridDialog"));
+    }
+
+    // Another program drops the tables of two grids: each grid tells of its
+    // table in a box of its own, one after the other, never two at once.
+    void tablesDroppedElsewhereAreToldOneBoxAtATime() {
+        QtUi qt;
+        ui::ScopedUi installed(qt);
+        db_->Execute("CREATE TABLE Second (N INTEGER)");
+        db_->Execute("INSERT INTO Second VALUES (1)");
+        QVERIFY(Open("Source", "Output"));
+        QVERIFY(Open("Second", "Output"));
+        QApplication::processEvents();
+        int told = 0, mostAtOnce = 0;
+        apptest::EveryModalNamed answer("MsgBox", [&](QWidget* box) {
+            ++told;
+            int up = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "MsgBox" && w->isVisible()) ++up;
+            mostAtOnce = std::max(mostAtOnce, up);
+            // Answered after a while, as a person reads it: the other grid
+            // meanwhile looks at the file again.
+            QTimer::singleShot(1500, box, [box] { QTest::keyClick(box, Qt::Key_Return); });
+        });
+        apptest::OtherProgram other(db_->Name());
+        QCOMPARE(other.Exec("DROP TABLE Source; DROP TABLE Second"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(told, 2, 15000);
+        QCOMPARE(mostAtOnce, 1);
     }
 };
 

@@ -802,11 +802,49 @@ private slots:
         TitleBarsShow("restored without an arrangement");
     }
 
+    // Fourteen grids cascaded in a frame of the first start's size: their
+    // titles are cut, but each keeps its table's name, so no two title bars
+    // read alike; the Window menu lists the full captions.
+    void cutTitlesKeepTheTableName() {
+        QCOMPARE(frame_->size(), QSize(635, 455));
+        QList<QMdiSubWindow*> windows;
+        QStringList captions;
+        for (int i = 1; i <= 14; ++i) {
+            captions << QString("Scenario Output Table: Brux_Result_%1").arg(i);
+            auto* content = new QWidget;  // a grid's smallest size
+            content->setMinimumSize(192, 112);
+            content->setWindowTitle(captions.back());
+            windows << frame_->AddChild(content, QSize(300, 200));
+        }
+        Item("mnuWindowItems_20")->trigger();
+        frame_->MdiArea()->setActiveSubWindow(windows.back());
+        QApplication::processEvents();
+        // The title bars of the windows behind, as drawn.
+        std::vector<QImage> bars;
+        for (QMdiSubWindow* w : windows.mid(0, 13)) {
+            const QImage bar = w->grab(QRect(0, 0, w->width(), w->widget()->y())).toImage();
+            QVERIFY2(w->fontMetrics().horizontalAdvance(w->windowTitle()) > w->width() * 3 / 4, "the title is not cut");
+            for (size_t j = 0; j < bars.size(); ++j)
+                QVERIFY2(bar != bars[j], qPrintable(w->windowTitle() + " reads as " + captions[int(j)]));
+            bars.push_back(bar);
+        }
+        auto* menu = frame_->findChild<QMenu*>("mnuWindow");
+        emit menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : menu->actions())
+            if (a->property("windowList").toBool() && !a->isSeparator()) listed << a->text().section(' ', 1);
+        QCOMPARE(listed, captions);
+        for (QMdiSubWindow* w : windows) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // Windows opened, moved or cascaded in the maximised frame come back
     // within its area when the frame is restored: the cascade made again,
-    // the others moved and shrunk into it.
+    // the others moved and shrunk into it. Cascaded with the window in front
+    // maximised, they come back when that window is restored.
     void restoredFrameHoldsItsWindows() {
-        for (bool cascaded : {true, false}) {
+        for (const auto& [cascaded, childMaximised] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}}) {
             frame_->showMaximized();
             QTRY_VERIFY_WITH_TIMEOUT(frame_->MdiArea()->viewport()->width() > 700, 5000);
             const QRect large = frame_->MdiArea()->viewport()->rect();
@@ -820,9 +858,20 @@ private slots:
             } else {
                 windows[1]->move(large.bottomRight() - windows[1]->rect().bottomRight());
             }
+            if (childMaximised) {
+                windows.back()->showMaximized();
+                QApplication::processEvents();
+            }
             frame_->showNormal();
             frame_->resize(635, 455);
-            const QString what = cascaded ? "cascaded" : "placed";
+            if (childMaximised) {
+                QTRY_VERIFY_WITH_TIMEOUT(frame_->MdiArea()->viewport()->width() < large.width(), 5000);
+                QApplication::processEvents();
+                windows.back()->showNormal();
+            }
+            const QString what = childMaximised ? "cascaded, the front one maximised"
+                                 : cascaded     ? "cascaded"
+                                                : "placed";
             auto inside = [this, &windows] {
                 for (QMdiSubWindow* w : windows)
                     if (!frame_->MdiArea()->viewport()->rect().contains(w->geometry())) return false;

@@ -41,6 +41,7 @@
 #include "services/AltKeyFilter.h"
 #include "services/FocusBack.h"
 #include "services/HelpKey.h"
+#include "services/HelpTopics.h"
 #include "services/QtUi.h"
 #include "wizard/CZantelsPropWiz.h"
 #include "wizard/frmIgnore.h"
@@ -472,6 +473,38 @@ private slots:
         QVERIFY(inside);
         QCOMPARE(topic, page.property("HelpContextID").toInt());
         QVERIFY(closed);
+    }
+
+    // F1 in a question opens the topic of the window that asked (a document
+    // window of the frame), not the frame's, which owns the box.
+    void helpFromABoxIsTheTopicOfTheWindowThatAsked() {
+        QtUi qt;
+        ui::ScopedUi installed(qt);
+        HelpKeyFilter keys;
+        qApp->installEventFilter(&keys);
+        MDIMain frame;
+        frame.show();
+        auto* content = new QWidget;
+        content->setProperty("HelpContextID", help::kScenarioList);
+        auto* edit = new QLineEdit(content);
+        frame.MdiArea()->setActiveSubWindow(frame.AddChild(content));
+        QVERIFY(ShowActive(frame));
+        edit->setFocus();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), edit, 5000);
+        int topic = 0;
+        bool closed = false;
+        apptest::WhenModalNamed("MsgBox", [&](QWidget* box) {
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_F1);
+            QPointer<frmHelp> help = frmHelp::Instance();
+            topic = help->CurrentTopic();
+            help->hide();
+            closed = QTest::qWaitFor([&] { return QApplication::activeModalWidget() == box; }, 5000);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ui::MsgBox("Delete?", ui::vbYesNo | ui::vbQuestion, "Quantara");
+        qApp->removeEventFilter(&keys);
+        QVERIFY(closed);
+        QCOMPARE(topic, help::kScenarioList);
     }
 };
 

@@ -218,6 +218,10 @@ private slots:
         QVERIFY(rec_.boxes.empty());
     }
 
+    // A refused log-on brings the dialog back with what was typed, the
+    // refused value's box holding the focus with its text selected: the
+    // database password for a wrong one, the user name for a workgroup
+    // account refused (a Tab from it selects the password).
     void wrongPasswordBringsTheDialogBack() {
         std::string path = MakeDatabase("locked.db");
         dao::SetDatabasePassword(path, "secret");
@@ -225,9 +229,24 @@ private slots:
         steps_ = {Type(other)};
         QVERIFY(frame_->SelectDatabaseDialog(""));
 
-        steps_ = {Type(path, "wrong")};  // then cancelled
+        // What each dialog after the first shows: path, tick, workgroup, user,
+        // password, and the focused box with its selected text.
+        QStringList proposed;
+        auto look = [&proposed](QWidget* d) {
+            QWidget* focus = d->focusWidget();
+            auto* box = qobject_cast<QLineEdit*>(focus);
+            proposed << Child<QComboBox>(d, "cboDatabase")->currentText()
+                     << (Child<QCheckBox>(d, "chkSecurity")->isChecked() ? "ticked" : "clear")
+                     << Child<QLineEdit>(d, "txtWorkgroup")->text() << Child<QLineEdit>(d, "txtUserID")->text()
+                     << Child<QLineEdit>(d, "txtPassword")->text()
+                     << (focus ? focus->objectName() : QString("<none>")) + ": " + (box ? box->selectedText() : "");
+            Click(d, "cmdCancel");
+        };
+        steps_ = {Type(path, "wrong"), look};
         QVERIFY(!frame_->SelectDatabaseDialog(""));
         QCOMPARE(shown_, 3);
+        const QString typed = QString::fromStdString(path);
+        QCOMPARE(proposed, QStringList({typed, "clear", "", "", "wrong", "txtPassword: wrong"}));
         QCOMPARE(rec_.boxes.size(), size_t(1));
         QVERIFY(rec_.boxes[0].prompt.rfind("Unable to open the selected database: \r\n\r\n3031: ", 0) == 0);
         // The old database was closed before the attempt: nothing is current
@@ -240,6 +259,28 @@ private slots:
         steps_ = {Type(path, "secret")};
         QVERIFY(frame_->SelectDatabaseDialog(""));
         QCOMPARE(Stored("MRUTAG1"), CCommandArgs::MRUSwitches("", "", "secret"));
+
+        const std::string workgroup = PathOf("Group.MDW");
+        std::filesystem::remove(workgroup);
+        dao::CreateWorkgroupFile(workgroup);
+        dao::SetAccount(workgroup, "ann", "right");
+        const std::string plain = MakeDatabase("plain.db");
+        proposed.clear();
+        rec_.Reset();
+        steps_ = {[&](QWidget* d) {
+                      Child<QComboBox>(d, "cboDatabase")->setEditText(QString::fromStdString(plain));
+                      Child<QCheckBox>(d, "chkSecurity")->setChecked(true);
+                      Child<QLineEdit>(d, "txtWorkgroup")->setText(QString::fromStdString(workgroup));
+                      Child<QLineEdit>(d, "txtUserID")->setText("ann");
+                      Child<QLineEdit>(d, "txtPassword")->setText("wrong");
+                      Click(d, "cmdOK");
+                  },
+                  look};
+        QVERIFY(!frame_->SelectDatabaseDialog(""));
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QVERIFY(rec_.boxes[0].prompt.find("3029: ") != std::string::npos);
+        QCOMPARE(proposed, QStringList({QString::fromStdString(plain), "ticked", QString::fromStdString(workgroup),
+                                        "ann", "wrong", "txtUserID: ann"}));
     }
 
     void passwordLeftOutWhenNotSaved() {

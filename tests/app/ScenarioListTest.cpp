@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTableView>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolButton>
@@ -44,6 +45,7 @@
 #include "shell/modMerivox.h"
 #include "models/DataGridView.h"
 #include "services/ErrorBoundary.h"
+#include "services/HelpKey.h"
 #include "services/QtUi.h"
 #include "services/ScenarioRunner.h"
 #include "ui/UiServices.h"
@@ -967,8 +969,13 @@ private slots:
                 QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {},
                                   Button(3)->mapTo(frame, Button(3)->rect().center()));
                 if (rec_.boxes.size() != boxes) clickIgnored = false;
+                // F1 is held as every other key: no help opens.
+                if (status && status->windowHandle()) QTest::keyClick(status->windowHandle(), Qt::Key_F1);
             }
         });
+        HelpKeyFilter helpKeys;
+        qApp->installEventFilter(&helpKeys);
+        const auto removeKeys = qScopeGuard([&helpKeys] { qApp->removeEventFilter(&helpKeys); });
         QVERIFY(!TableExists(db_, "Brux_BP_Describe"));
         QTest::mouseClick(Button(4), Qt::LeftButton);
         QVERIFY(rec_.boxes.empty());  // no question, no failure
@@ -977,6 +984,7 @@ private slots:
         QVERIFY(std::any_of(texts.begin(), texts.end(), [](const QString& t) { return t.endsWith("..."); }));
         QVERIFY(statusFollows);
         QVERIFY(clickIgnored);
+        QCOMPARE(rec_.helpCalls, std::vector<std::string>());
         QCOMPARE(operation, std::string("Running scenario"));
         QCOMPARE(stack_->CurrentOperation(), std::string());
         QVERIFY(!IsFormLoaded("frmStatus"));
@@ -1219,6 +1227,25 @@ private slots:
         QVERIFY(second->isEnabled());
         QVERIFY(rightClickOnRow(0));
         QVERIFY(!second->isEnabled());
+
+        // From the keyboard, the Menu key and Shift+F10 open it at the row
+        // chosen by the arrows, for that row.
+        for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers()},
+                                             std::pair{Qt::Key_F10, Qt::KeyboardModifiers(Qt::ShiftModifier)}}) {
+            Rows()->setFocus();
+            Rows()->setCurrentItem(Rows()->topLevelItem(0));
+            QTest::keyClick(Rows(), Qt::Key_Down);
+            QCOMPARE(Selected(), 2);
+            const QRect row = Rows()->visualItemRect(Rows()->topLevelItem(1));
+            const QPoint rowTop = Rows()->viewport()->mapToGlobal(row.topLeft());
+            QRect shownAt;
+            apptest::WhenMenuShown(frame_->RightClickMenu(), [&](QMenu* menu) { shownAt = menu->geometry(); });
+            QTest::keyClick(Rows(), key, modifiers);
+            QVERIFY2(shownAt.isValid(), qPrintable(QKeySequence(key | modifiers).toString()));
+            QVERIFY(shownAt.top() >= rowTop.y() && shownAt.top() <= rowTop.y() + row.height());
+            QVERIFY(shownAt.left() >= rowTop.x() && shownAt.left() < rowTop.x() + row.width());
+            QVERIFY(second->isEnabled());
+        }
 
         // With no row selected no menu opens (the pop-up returns before this
         // call does, so one that opened would have been counted).
