@@ -217,7 +217,7 @@ constexpr std::array kEntries{
 
 // Every analysis has its entry, in the store's order; analyses that share an
 // options page share its form and its help topic, and one without options of
-// its own has no page factory.
+// its own has no form.
 static_assert(
     [] {
         if (kEntries.size() != store::kAnalysisList.size()) return false;
@@ -225,9 +225,9 @@ static_assert(
             const AnalysisEntry& e = kEntries[i];
             if (e.id != store::kAnalysisList[i].id || e.caption == nullptr) return false;
             if (e.fieldFrame < 1 || e.fieldFrame > 6) return false;
-            // An analysis without options of its own has no page and no page factory.
+            // An analysis without options of its own has no page, so no form.
             const bool ownOptions = store::kAnalysisList[i].optionsPage != store::kNoOptionsPage;
-            if (ownOptions != (e.createOptions != nullptr)) return false;
+            if (ownOptions == std::string_view(e.optionsForm).empty()) return false;
             for (size_t j = 0; j < i && ownOptions; ++j) {
                 const bool samePage = store::kAnalysisList[j].optionsPage == store::kAnalysisList[i].optionsPage;
                 if (samePage != (std::string_view(kEntries[j].optionsForm) == e.optionsForm)) return false;
@@ -236,7 +236,7 @@ static_assert(
         }
         return true;
     }(),
-    "the catalogue has one entry per analysis of the store's list, in its order, with a page factory exactly "
+    "the catalogue has one entry per analysis of the store's list, in its order, with an options form exactly "
     "where the analysis has an options page");
 // The options pages are numbered from the first without a gap, below the pages that follow them.
 static_assert(
