@@ -137,14 +137,19 @@ public:
                  TakeSum(other.sum_, other.sumExponent_);
         if (exact_) correction_ += std::ldexp(other.correction_, other.sumExponent_ - sumExponent_);
     }
-    // The sum of w x rounded once; NaN once a product passed a Double.
+    // The sum of w x rounded once (an infinity beyond a Double); NaN once a
+    // product passed a Double.
     double SumOfProducts() const { return products_ ? sumWX_.Value() : std::numeric_limits<double>::quiet_NaN(); }
     // The mean, empty where a sum was not held exactly: the exact sum of
     // w x over weights (a sum of weights held as given) rounded once, or
     // else the sums kept in Doubles, whose quotient takes in the values'
     // decimal corrections (DecimalDeviation.h) through its exact remainder.
     std::optional<double> Mean(const HeldWeights& weights) const {
-        if (products_ && weights.Exponent() == 0 && weights.Held() > 0) return ExactQuotient(sumWX_, weights.Sum());
+        if (products_ && weights.Exponent() == 0 && weights.Held() > 0) {
+            // A sum of w x beyond a Double leaves the mean to the sums below.
+            const double mean = ExactQuotient(sumWX_, weights.Sum());
+            if (std::isfinite(mean)) return mean;
+        }
         if (!exact_ || !(weight_ > 0)) return std::nullopt;
         const double q = sum_ / weight_;
         const double mean = correction_ == 0 ? q : q + (std::fma(-q, weight_, sum_) + correction_) / weight_;
@@ -224,7 +229,7 @@ public:
     // The sum of w x over the weight rounded once where a Double holds that
     // sum exactly (ExactMean), else the shift plus the mean deviation.
     double Mean() const;
-    // The sum of w x rounded once (NaN beyond a Double): what a Sum shows.
+    // The sum of w x rounded once (not finite beyond a Double): what a Sum shows.
     double SumOfProducts() const { return exact_.SumOfProducts(); }
     // The mean divided by 2^ScaleExponent(), with every digit where the mean
     // itself would be subnormal.
