@@ -1,7 +1,9 @@
 #include "analysis/descriptive/CDescribe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -244,6 +246,7 @@ void CDescribe::CalcData(double w) {
 
 void CDescribe::TakeRecord(const double* r) {
     const double w = r[0];
+    const bool wholePower = (std::bit_cast<uint64_t>(w) << 12) == 0;  // w a power of two
     GroupData& g = staged_.current;
     for (int16_t k = 1; k <= nX_; ++k) {
         const double x = r[k];
@@ -257,11 +260,16 @@ void CDescribe::TakeRecord(const double* r) {
         if (x < f.minimum) f.minimum = x;
         if (x > f.maximum) f.maximum = x;
         if (sums_ || means_) {
-            // x^2 as two Doubles that hold it exactly, each times w added exactly.
+            // x^2 as two Doubles that hold it exactly, each times w added
+            // exactly: a weight that is a power of two (1, say) takes them
+            // without a rounding error of its own.
             const double square = x * x;
-            f.sumWX2.AddProduct(w, square);
-            if (std::isfinite(square)) {
-                const double error = std::fma(x, x, -square);
+            const double error = std::isfinite(square) ? std::fma(x, x, -square) : 0.0;
+            if (wholePower) {
+                f.sumWX2.Add(w * square);
+                if (error != 0) f.sumWX2.Add(w * error);
+            } else {
+                f.sumWX2.AddProduct(w, square);
                 if (error != 0) f.sumWX2.AddProduct(w, error);
             }
         }
