@@ -24,15 +24,20 @@ namespace vb {
 class ExactSum {
 public:
     void Add(double x) {
-        const double hi = hi_ + x;
-        if (!std::isfinite(hi)) [[unlikely]] {
-            Beyond(x);
-            return;
-        }
-        const double back = hi - hi_;
-        const double e = (hi_ - (hi - back)) + (x - back);
+        const double before = hi_;
+        const double hi = before + x;
+        const double back = hi - before;
+        const double e = (before - (hi - back)) + (x - back);
         hi_ = hi;
-        if (e != 0) AddSmall(e);
+        if (e != 0) {
+            // A term or a running sum that is no finite Double leaves e NaN.
+            if (std::isnan(e)) [[unlikely]] {
+                hi_ = before;
+                Beyond(x);
+                return;
+            }
+            AddSmall(e);
+        }
     }
     // Adds a * b exactly; false (the rounded product added) where its
     // rounding error is not a Double (a product below 2^-968, whose error
@@ -40,8 +45,9 @@ public:
     bool AddProduct(double a, double b) {
         const double p = a * b;
         Add(p);
-        if (p == 0) return (a == 0 || b == 0) && Finite();
-        if (!(std::fabs(p) >= 0x1p-968) || !std::isfinite(p)) return false;
+        const double size = std::fabs(p);
+        if (!(size >= 0x1p-968 && size <= kLargest)) [[unlikely]]
+            return p == 0 && (a == 0 || b == 0) && Finite();
         // A product by a power of two (a weight of 1 or 2, say) is exact;
         // another's error is below half a unit of p and goes in with the
         // small terms.
@@ -50,6 +56,30 @@ public:
             if (e != 0) AddSmall(e);
         }
         return Finite();
+    }
+    // Adds w x^2 exactly where |w| and |x| lie between 2^-200 and 2^201, so
+    // that every product and its error are normal Doubles; elsewhere adds
+    // nothing and returns false.
+    bool AddWeightedSquare(double w, double x) {
+        if (!Moderate(x) || !Moderate(w)) return false;
+        const double square = x * x;
+        const double error = std::fma(x, x, -square);
+        const double p = w * square;
+        Add(p);
+        // The terms below the square's own units go straight to the small ones.
+        if ((std::bit_cast<uint64_t>(w) << 12) == 0) {
+            if (error != 0) AddSmall(w * error);  // exact: w is a power of two
+        } else {
+            const double pe = std::fma(w, square, -p);
+            if (pe != 0) AddSmall(pe);
+            if (error != 0) {
+                const double q = w * error;
+                AddSmall(q);
+                const double qe = std::fma(w, error, -q);
+                if (qe != 0) AddSmall(qe);
+            }
+        }
+        return true;
     }
     void Add(const ExactSum& other) {
         if (!other.Finite()) special_ += other.special_;
@@ -89,9 +119,21 @@ public:
     }
     // False once a term or the sum was an infinity or NaN.
     bool Finite() const { return special_ == 0; }
+    // Whether the sum is held as two Doubles alone, exactly hi + mid.
+    bool Running(double& hi, double& mid) const {
+        hi = hi_;
+        mid = mid_;
+        return count_ == 0 && lo_ == 0 && far_ == 0 && special_ == 0;
+    }
 
 private:
     static constexpr int kInline = 2;
+    static constexpr double kLargest = 0x1.fffffffffffffp1023;
+    // Whether 2^-200 <= |v| < 2^201, from its exponent alone.
+    static bool Moderate(double v) {
+        const uint64_t exponent = (std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
+        return exponent - (1023 - 200) <= 400;
+    }
     // Where the running sums would pass the largest Double, whole multiples
     // of 2^kFarExponent are counted apart (far_).
     static constexpr int kFarExponent = 1000;
@@ -117,7 +159,8 @@ private:
         MoreParts() = default;
         MoreParts(const MoreParts& o) : parts(o.parts ? std::make_unique<std::vector<double>>(*o.parts) : nullptr) {}
         MoreParts& operator=(const MoreParts& o) {
-            if (this != &o) parts = o.parts ? std::make_unique<std::vector<double>>(*o.parts) : nullptr;
+            if ((parts || o.parts) && this != &o) [[unlikely]]
+                parts = o.parts ? std::make_unique<std::vector<double>>(*o.parts) : nullptr;
             return *this;
         }
         MoreParts(MoreParts&&) = default;
