@@ -1,9 +1,7 @@
 #include "analysis/descriptive/CDescribe.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -246,7 +244,6 @@ void CDescribe::CalcData(double w) {
 
 void CDescribe::TakeRecord(const double* r) {
     const double w = r[0];
-    const bool wholePower = (std::bit_cast<uint64_t>(w) << 12) == 0;  // w a power of two
     GroupData& g = staged_.current;
     for (int16_t k = 1; k <= nX_; ++k) {
         const double x = r[k];
@@ -259,17 +256,13 @@ void CDescribe::TakeRecord(const double* r) {
         ++f.count;
         if (x < f.minimum) f.minimum = x;
         if (x > f.maximum) f.maximum = x;
-        if (sums_ || means_) {
-            // x^2 as two Doubles that hold it exactly, each times w added
-            // exactly: a weight that is a power of two (1, say) takes them
-            // without a rounding error of its own.
+        if ((sums_ || means_) && !f.sumWX2.AddWeightedSquare(w, x)) {
+            // Values or weights far from 1: x^2 as two Doubles that hold it
+            // exactly, each times w added exactly where a Double holds it.
             const double square = x * x;
-            const double error = std::isfinite(square) ? std::fma(x, x, -square) : 0.0;
-            if (wholePower) {
-                f.sumWX2.Add(w * square);
-                if (error != 0) f.sumWX2.Add(w * error);
-            } else {
-                f.sumWX2.AddProduct(w, square);
+            f.sumWX2.AddProduct(w, square);
+            if (std::isfinite(square)) {
+                const double error = std::fma(x, x, -square);
                 if (error != 0) f.sumWX2.AddProduct(w, error);
             }
         }
@@ -399,9 +392,10 @@ void CDescribe::WriteField(int16_t k, const GroupData& g, const ModeResult& mode
     const FieldStatistics s = Statistics(k, f);
     const double n = s.n;
     const std::string& field = (*fields_)[static_cast<size_t>(nG_ + k)];
-    const ColumnSetter set = [&](std::string_view column, double value) {
+    const auto setter = [&](std::string_view column, double value) {
         SetOrOverflow(rs, column, value, field, s.overflowed);
     };
+    const ColumnSetter set(setter);
 
     set("Mean", s.mean);
     if (range_) {

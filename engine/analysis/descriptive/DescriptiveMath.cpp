@@ -104,7 +104,9 @@ namespace {
 class WeightCount {
 public:
     void Add(double w) {
-        if (!binary_) {
+        if (plain_ == 0 && !binary_) {
+            plain_ = w;  // the first weight, as it is
+        } else if (!binary_) {
             const double s = plain_ + w;
             const double back = s - plain_;
             if (std::isfinite(s) && (plain_ - (s - back)) + (w - back) == 0) {
