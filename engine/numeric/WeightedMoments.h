@@ -137,7 +137,8 @@ public:
                  TakeSum(other.sum_, other.sumExponent_);
         if (exact_) correction_ += std::ldexp(other.correction_, other.sumExponent_ - sumExponent_);
     }
-    // The sum of w x rounded once; NaN once a product passed a Double.
+    // The sum of w x rounded once (an infinity beyond a Double); NaN once a
+    // product passed a Double.
     double SumOfProducts() const { return products_ ? sumWX_.Value() : std::numeric_limits<double>::quiet_NaN(); }
     // The sum of w x held exactly; null once a product was not.
     const ExactSum* Products() const { return products_ ? &sumWX_ : nullptr; }
@@ -157,7 +158,12 @@ public:
     // else the sums kept in Doubles, whose quotient takes in the values'
     // decimal corrections (DecimalDeviation.h) through its exact remainder.
     std::optional<double> Mean(const HeldWeights& weights) const {
-        if (products_ && weights.Exponent() == 0 && weights.Held() > 0) return ExactQuotient(sumWX_, weights.Sum());
+        if (products_ && weights.Exponent() == 0 && weights.Held() > 0) {
+            // A sum of w x beyond a Double leaves the mean to the sums below.
+            double mean = 0;
+            if (!PlainQuotient(sumWX_, weights.Sum(), mean)) mean = ExactQuotient(sumWX_, weights.Sum());
+            if (std::isfinite(mean)) return mean;
+        }
         if (!exact_ || !(weight_ > 0)) return std::nullopt;
         const double q = sum_ / weight_;
         const double mean = correction_ == 0 ? q : q + (std::fma(-q, weight_, sum_) + correction_) / weight_;
@@ -165,6 +171,32 @@ public:
     }
 
 private:
+    // num / den rounded once, as ExactQuotient, where num is held in two
+    // Doubles and den in one, all far from the ends of a Double, and the
+    // quotient of their rounded values lies clearly within half a unit of
+    // the exact one (most means); false elsewhere.
+    static bool PlainQuotient(const ExactSum& num, const ExactSum& den, double& quotient) {
+        double a = 0, b = 0, d = 0, dLow = 0;
+        if (!num.Running(a, b) || !den.Running(d, dLow) || dLow != 0) return false;
+        const double s = a + b;  // num.Value(); s + t is a + b exactly
+        const double back = s - a;
+        const double t = (a - (s - back)) + (b - back);
+        const double q = s / d;
+        const double size = std::fabs(q), sumSize = std::fabs(s);
+        if (!(size >= 0x1p-900 && size <= 0x1p900 && sumSize >= 0x1p-900 && d >= 0x1p-900 && d <= 0x1p900))
+            return false;
+        // The remainder a + b - q d: q d is p + pe exactly, and s - p is
+        // exact (p lies within two units of s); what rounds in r is some
+        // 2^-51 of a unit of s, far inside the margin below.
+        const double p = q * d;
+        const double pe = std::fma(q, d, -p);
+        const double r = (s - p) + (t - pe);
+        // The distance to the neighbour toward 0, the nearer one.
+        const double spacing = std::fabs(q - std::bit_cast<double>(std::bit_cast<uint64_t>(q) - 1));
+        if (!(std::fabs(r) < 0.49 * d * spacing)) return false;
+        quotient = q;
+        return true;
+    }
     // v = m 2^e with |m| in [1, 2).
     static double Mantissa(double v, int& e) {
         const uint64_t bits = std::bit_cast<uint64_t>(v);
@@ -237,7 +269,7 @@ public:
     // The sum of w x over the weight rounded once where a Double holds that
     // sum exactly (ExactMean), else the shift plus the mean deviation.
     double Mean() const;
-    // The sum of w x rounded once (NaN beyond a Double): what a Sum shows.
+    // The sum of w x rounded once (not finite beyond a Double): what a Sum shows.
     double SumOfProducts() const { return exact_.SumOfProducts(); }
     // The mean divided by 2^ScaleExponent(), with every digit where the mean
     // itself would be subnormal.

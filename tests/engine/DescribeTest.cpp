@@ -425,6 +425,18 @@ TEST_F(DescribeTest, PopulationDivisorWritesTheVarianceOfASingleValue) {
     EXPECT_EQ(Num(rows[0], "CoeffOfVariance"), 0);
 }
 
+// 1e308 + 1e308 - 1e308 - 1e308 + 5 is 5, though the running sum passes the
+// largest Double in one order and not in the other: the mean is 1 in both.
+TEST_F(DescribeTest, AMeanWhoseRunningSumPassesTheLargestDoubleIsExact) {
+    for (double v : {1e308, 1e308, -1e308, -1e308, 5.0}) AppendRows({{"a", Null(), v}});
+    for (double v : {1e308, -1e308, 1e308, -1e308, 5.0}) AppendRows({{"b", Null(), v}});
+    ASSERT_TRUE(Run(Scenario({{"G1", "G", 1}, {"X1", "X", 1}}, {}))) << engine->get_ErrorInfo();
+    const auto rows = ReadResultRows(db, "Out1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Num(rows[0], "Mean"), 1.0);
+    EXPECT_EQ(Num(rows[1], "Mean"), 1.0);
+}
+
 TEST_F(DescribeTest, GeometricAndHarmonicMeansAreNullOnceAValueIsZeroOrNegative) {
     // G1 "mix": -2, 0, 4; "neg": -1, -4; "pos": 1, 4 (geometric 2, harmonic 1.6).
     AppendRows({{"mix", Null(), -2.0},

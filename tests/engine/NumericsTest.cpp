@@ -1,6 +1,7 @@
 // Shared numeric routines, checked against hand-worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -226,6 +227,19 @@ TEST(ExactSum, IsTheExactSumOfItsTermsRoundedOnce) {
     products.AddProduct(0.1, 3);
     products.Add(-0.3);
     EXPECT_EQ(products.Value(), 0x1p-55);
+    // Partial sums beyond the largest Double: the total in every order of the
+    // terms, and an infinity only where the total itself is beyond a Double.
+    double far[] = {-1e308, -1e308, 5, 1e308, 1e308};
+    do {
+        ExactSum s;
+        for (double t : far) s.Add(t);
+        EXPECT_EQ(s.Value(), 5.0) << far[0] << " " << far[1] << " " << far[2] << " " << far[3];
+    } while (std::next_permutation(std::begin(far), std::end(far)));
+    ExactSum beyond;
+    for (double t : {1e308, 1e308, 1e308, -1e308}) beyond.Add(t);
+    EXPECT_EQ(beyond.Value(), HUGE_VAL);
+    beyond.Add(-1e308);
+    EXPECT_EQ(beyond.Value(), 1e308);
 }
 
 TEST(ExactQuotient, IsTheExactQuotientRoundedOnce) {

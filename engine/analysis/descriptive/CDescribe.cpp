@@ -258,8 +258,9 @@ void CDescribe::TakeRecord(const double* r) {
         ++f.count;
         if (x < f.minimum) f.minimum = x;
         if (x > f.maximum) f.maximum = x;
-        if (sums_ || means_) {
-            // x^2 as two Doubles that hold it exactly, each times w added exactly.
+        if ((sums_ || means_) && !f.sumWX2.AddWeightedSquare(w, x)) {
+            // Values or weights far from 1: x^2 as two Doubles that hold it
+            // exactly, each times w added exactly where a Double holds it.
             const double square = x * x;
             f.sumWX2.AddProduct(w, square);
             if (std::isfinite(square)) {
@@ -400,9 +401,10 @@ void CDescribe::WriteField(int16_t k, const GroupData& g, const ModeResult& mode
     const FieldStatistics s = Statistics(k, f);
     const double n = s.n;
     const std::string& field = (*fields_)[static_cast<size_t>(nG_ + k)];
-    const ColumnSetter set = [&](std::string_view column, double value) {
+    const auto setter = [&](std::string_view column, double value) {
         SetOrOverflow(rs, column, value, field, s.overflowed);
     };
+    const ColumnSetter set(setter);
 
     set("Mean", s.mean);
     if (range_) {

@@ -101,7 +101,20 @@ private:
     // Steps of WriteField, each writing its columns through `set`: the
     // percentiles of the staged values, the confidence bands and t test of
     // the mean, and the frequency columns.
-    using ColumnSetter = std::function<void(std::string_view column, double value)>;
+    // A reference to the caller's setter, called without a copy of it.
+    class ColumnSetter {
+    public:
+        template <class F>
+        explicit ColumnSetter(const F& f)
+            : object_(&f), call_([](const void* o, std::string_view column, double value) {
+                  (*static_cast<const F*>(o))(column, value);
+              }) {}
+        void operator()(std::string_view column, double value) const { call_(object_, column, value); }
+
+    private:
+        const void* object_;
+        void (*call_)(const void*, std::string_view, double);
+    };
     void WritePercentiles(const std::vector<StagedValue>& stage, double n, std::vector<double>& pcnt,
                           const ColumnSetter& set) const;
     void WriteMeanTests(int16_t k, const FieldStatistics& s, const ColumnSetter& set);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
@@ -93,16 +94,40 @@ namespace {
 // the decimals typed. Each weight that is the nearest Double of a decimal of
 // at most 15 significant digits adds that decimal exactly (an integer at a
 // power of ten); a weight that is not one, or a sum beyond 127 bits, leaves
-// only the compensated binary sum, compared as written, to 15 digits.
+// only the exact binary sum rounded once, compared as written, to 15 digits.
+// Most values come once or a few times with whole weights: the binary sum is
+// a plain Double while that holds it exactly.
 class WeightCount {
 public:
     void Add(double w) {
-        binary_.Add(w);
+        if (plain_ == 0 && !binary_) {
+            plain_ = w;  // the first weight, as it is
+        } else if (!binary_) {
+            const double s = plain_ + w;
+            const double back = s - plain_;
+            if (std::isfinite(s) && (plain_ - (s - back)) + (w - back) == 0) {
+                plain_ = s;
+            } else {
+                binary_.emplace();
+                binary_->Add(plain_);
+                binary_->Add(w);
+            }
+        } else {
+            binary_->Add(w);
+        }
         if (exact_) exact_ = AddDecimal(w);
     }
-    double Value() const { return binary_.Value(); }
+    double Value() const { return binary_ ? binary_->Value() : plain_; }
     // The sign of a - b.
     static int Compare(const WeightCount& a, const WeightCount& b) {
+        // Decimal sums at one scale, the common case, compare as they are.
+        if (a.exact_ && b.exact_ && a.scale_ == b.scale_)
+            return (a.mantissa_ > b.mantissa_) - (a.mantissa_ < b.mantissa_);
+        return CompareApart(a, b);
+    }
+
+private:
+    [[gnu::noinline]] static int CompareApart(const WeightCount& a, const WeightCount& b) {
         if (a.exact_ && b.exact_) {
             __int128 x = a.mantissa_, y = b.mantissa_;
             if (Rescale(a.scale_ < b.scale_ ? x : y, std::abs(a.scale_ - b.scale_))) return (x > y) - (x < y);
@@ -152,7 +177,8 @@ private:
         return !__builtin_add_overflow(mantissa_, term, &mantissa_);
     }
 
-    ExactSum binary_;
+    double plain_ = 0;                // the binary sum while a Double holds it exactly
+    std::optional<ExactSum> binary_;  // the binary sum from then on
     bool exact_ = true;
     __int128 mantissa_ = 0;  // the decimal sum times 10^scale_
     int scale_ = 0;

@@ -3,6 +3,7 @@
 // a value falls into and the names of the describe frequency columns.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,7 +98,24 @@ private:
     bool started_ = false;
     int base_ = 0;
     HeldWeights weights_;
+    // A compensated sum (Neumaier's) of terms of one sign: the exact sum
+    // rounded once but where that lies within some n 2^-106 of a halfway
+    // point, far below what exp then rounds.
+    struct OneSignSum {
+        double sum = 0, compensation = 0;
+        void Add(double x) {
+            const double t = sum + x;
+            compensation += std::fabs(sum) >= std::fabs(x) ? (sum - t) + x : (x - t) + sum;
+            sum = t;
+        }
+        double Value() const { return std::isfinite(sum) ? sum + compensation : sum; }
+        friend void ScaleHeld(OneSignSum& s, int by) {
+            s.sum = std::ldexp(s.sum, by);
+            s.compensation = std::ldexp(s.compensation, by);
+        }
+    };
+
     ExactSum exponents_;   // sum w (e - base)
-    ExactSum logs_;        // sum w ln m
+    OneSignSum logs_;      // sum w ln m, each term at most 0
     double inverses_ = 0;  // sum w / x
 };
