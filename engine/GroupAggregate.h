@@ -36,7 +36,7 @@ public:
         kCount,  // Count(column): its values that are not Null
         kSum,    // Sum(column)
         // Sum(column * weight), each product exact: the sum of w x itself,
-        // rounded once, where the query rounds every product first
+        // rounded once, as the query's jet_sumproduct gives it
         kSumProduct,
     };
     struct Aggregate {

@@ -238,6 +238,21 @@ void JetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, Match(pattern, Decode(ToText(argv[0]))) ? -1 : 0);
 }
 
+enum class TextRead { kEmpty, kNumber, kOther };
+
+// A text as jet_number reads it: '' as Null, one that a REAL column reads as
+// a finite number as that number.
+TextRead ReadText(sqlite3_value* v, double& number) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+    if (text.empty()) return TextRead::kEmpty;
+    return RealOfText(text, number) && std::isfinite(number) ? TextRead::kNumber : TextRead::kOther;
+}
+
+constexpr double kExact = 9007199254740992.0;  // 2^53: integers and doubles agree up to it
+
+bool IsWhole(double number) { return number == std::trunc(number) && std::fabs(number) <= kExact; }
+
 // --- jet_number: a value read as a number, as a record set reads one ---
 //
 // jet_number(value) gives what Field::NumberValue reads from the value: Null
@@ -248,20 +263,21 @@ void JetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // refuse: SQL would add them as 0.
 void JetNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
-    const int type = sqlite3_value_type(v);
-    if (type != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    const std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
-    if (text.empty()) return sqlite3_result_null(ctx);
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return sqlite3_result_value(ctx, v);
     double number = 0;
     try {
-        if (!RealOfText(text, number) || !std::isfinite(number)) return sqlite3_result_value(ctx, v);
+        switch (ReadText(v, number)) {
+            case TextRead::kEmpty:
+                return sqlite3_result_null(ctx);
+            case TextRead::kOther:
+                return sqlite3_result_value(ctx, v);
+            case TextRead::kNumber:
+                break;
+        }
     } catch (const std::bad_alloc&) {
         return sqlite3_result_error_nomem(ctx);
     }
-    constexpr double kExact = 9007199254740992.0;  // 2^53: integers and doubles agree up to it
-    if (number == std::trunc(number) && std::fabs(number) <= kExact)
-        return sqlite3_result_int64(ctx, static_cast<int64_t>(number));
+    if (IsWhole(number)) return sqlite3_result_int64(ctx, static_cast<int64_t>(number));
     sqlite3_result_double(ctx, number);
 }
 
@@ -370,6 +386,74 @@ void FinalOf(sqlite3_context* ctx) {
     }
 }
 
+// --- jet_sumproduct, jet_sumparts: Sum(x * w) with each product exact ---
+//
+// jet_sumproduct(x, w) is Sum(x * w) where the products are not rounded: the
+// exact sum of w x rounded once (an integer sum while every product is an
+// integer one). x and w are read as jet_number reads them, other text and
+// bytes as SQL's product converts them; a pair with a Null adds nothing.
+// jet_sumparts(x, w) and jet_sumparts(x) give the same sum (Sum(x)'s) held
+// exactly, as the bytes of SqlSum::Parts, for sums of several groups.
+
+// One factor; false for Null.
+bool Factor(sqlite3_value* v, bool& integral, int64_t& whole, double& real) {
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        switch (ReadText(v, real)) {
+            case TextRead::kEmpty:
+                return false;
+            case TextRead::kNumber:
+                integral = IsWhole(real);
+                if (integral) whole = static_cast<int64_t>(real);
+                return true;
+            case TextRead::kOther:
+                break;
+        }
+    }
+    switch (sqlite3_value_numeric_type(v)) {
+        case SQLITE_NULL:
+            return false;
+        case SQLITE_INTEGER:
+            whole = sqlite3_value_int64(v);
+            integral = true;
+            return true;
+        default:
+            real = sqlite3_value_double(v);
+            integral = false;
+            return true;
+    }
+}
+
+void SumProductStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool ia = false, ib = false;
+    int64_t wa = 0, wb = 0;
+    double ra = 0, rb = 0;
+    try {
+        if (!Factor(argv[0], ia, wa, ra) || !Factor(argv[1], ib, wb, rb)) return;
+    } catch (const std::bad_alloc&) {
+        return sqlite3_result_error_nomem(ctx);
+    }
+    SumState* s = StepState(ctx);
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    ++s->count;
+    if (ia && ib)
+        s->AddProduct(wa, wb);
+    else
+        s->AddProduct(ia ? static_cast<double>(wa) : ra, ib ? static_cast<double>(wb) : rb);
+}
+
+// Null for no input or a sum that is not finite.
+void PartsValue(sqlite3_context* ctx) {
+    const SumState* s = HeldState(ctx);
+    if (!s || s->count <= 0) return sqlite3_result_null(ctx);
+    try {
+        const std::string parts = s->Parts();
+        if (parts.empty()) return sqlite3_result_null(ctx);
+        sqlite3_result_blob(ctx, parts.data(), static_cast<int>(parts.size()), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    }
+}
+
 }  // namespace
 
 void RegisterJetFunctions(sqlite3* db) {
@@ -392,6 +476,14 @@ void RegisterJetFunctions(sqlite3* db) {
         sqlite3_create_function_v2(db, "jet_last", 1, aggregate, nullptr, nullptr, LastStep, KeptFinal, nullptr) !=
             SQLITE_OK)
         throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL functions jet_first and jet_last.");
+    if (sqlite3_create_function_v2(db, "jet_sumproduct", 2, aggregate, nullptr, nullptr, SumProductStep,
+                                   FinalOf<SumValue>, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "jet_sumparts", 2, aggregate, nullptr, nullptr, SumProductStep,
+                                   FinalOf<PartsValue>, nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "jet_sumparts", 1, aggregate, nullptr, nullptr, SumStep, FinalOf<PartsValue>,
+                                   nullptr) != SQLITE_OK)
+        throw vb::VbError(vb::err::kOutOfMemory,
+                          "Could not register the SQL functions jet_sumproduct and jet_sumparts.");
     // These replace SQLite's built-in sum, total and avg on this connection.
     const struct {
         const char* name;

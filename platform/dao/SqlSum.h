@@ -11,7 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "vb/ExactSum.h"
 
@@ -55,6 +58,51 @@ struct SqlSum {
     double Approximate() const { return exact.Value(); }
     // Total's value (Sum's where it has one).
     double Value() const { return approximate ? Approximate() : static_cast<double>(whole); }
+    // a * b, each product exact: an integer product while both are integers
+    // and it fits, as SQL multiplies; else the exact product of the numbers.
+    void AddProduct(int64_t a, int64_t b) {
+        int64_t product = 0;
+        if (!__builtin_mul_overflow(a, b, &product)) return AddInteger(product);
+        AddReal(0.0);
+        // Each integer as two parts that a double each holds exactly.
+        const double pa[2] = {static_cast<double>(a - a % 16384), static_cast<double>(a % 16384)};
+        const double pb[2] = {static_cast<double>(b - b % 16384), static_cast<double>(b % 16384)};
+        for (double x : pa)
+            for (double y : pb) exact.AddProduct(x, y);
+    }
+    void AddProduct(double a, double b) {
+        AddReal(0.0);
+        exact.AddProduct(a, b);
+    }
+    // The exact sum as the bytes of doubles that add up to it (native order),
+    // for code that adds several such sums; empty where it is not finite.
+    std::string Parts() const {
+        vb::ExactSum e;
+        if (approximate) {
+            if (!exact.Finite()) return {};
+            e = exact.Expanded();
+        } else {
+            SqlSum w;
+            w.AddWhole(whole);
+            e = w.exact;
+        }
+        const double* p = nullptr;
+        const int n = e.Parts(p);
+        std::string bytes(n > 0 ? static_cast<size_t>(n) * sizeof(double) : sizeof(double), '\0');
+        if (n > 0) std::memcpy(bytes.data(), p, bytes.size());
+        return bytes;
+    }
+    // The sum whose Parts() are bytes; false for bytes that are none.
+    static bool FromParts(std::string_view bytes, vb::ExactSum& sum) {
+        if (bytes.empty() || bytes.size() % sizeof(double) != 0) return false;
+        sum.Clear();
+        for (size_t at = 0; at < bytes.size(); at += sizeof(double)) {
+            double x = 0;
+            std::memcpy(&x, bytes.data() + at, sizeof x);
+            sum.Add(x);
+        }
+        return true;
+    }
 
 private:
     // An integer beyond 2^52 in magnitude goes in as two parts that a double

@@ -38,10 +38,12 @@ protected:
 
     std::vector<ResultRow> RunOf(const char* family, const char* subType,
                                  std::vector<std::tuple<std::string, Variant, int16_t>> fields,
-                                 std::map<std::string, Variant> options, const std::string& table = "Out1") {
+                                 std::map<std::string, Variant> options, const std::string& table = "Out1",
+                                 const char* input = "Data") {
         fields.insert(fields.begin(), {"G1", "G", 1});
         fields.emplace_back("W", "W", 1);
         StoredScenario s = StoredScenario::Of(family, subType, std::move(fields), std::move(options));
+        s.input = input;
         EXPECT_TRUE(Run(AddScenario(db, s))) << subType << ": " << engine->get_ErrorInfo();
         return ReadResultRows(db, table);
     }
@@ -175,23 +177,47 @@ TEST_F(WrittenSumsTest, CrossTabSumsAndExpectedCountsAreExactSumsRoundedOnce) {
     // Cell 1: 8.0 x 1.6 + 5.6 x 1.3, exactly 20.0800000000000018... (the
     // rounded products add to 20.08); cell 2: 0.7 x 2.6 + 5.7 x 0.7, 5.81;
     // all four 25.8900000000000005... (the rounded cells 25.889999999999997).
+    // Block "xt": 5.8 x 1.6 + 8.4 x 1.3 is 20.2000000000000028...
+    // (20.200000000000003), 2.7 x 0.4 + 6.3 x 0.1 1.71000000000000013...
+    // (1.7100000000000002, the rounded products 1.71), all four
+    // 21.9100000000000010... (21.91, the rounded cells 21.910000000000004).
+    // Counted in memory, and by the grouped query, which a column key
+    // computed as text leaves them to.
     AppendRows({{"xs", "r", 8.0, 1.0, 0.0, 1.6},
                 {"xs", "r", 5.6, 1.0, 0.0, 1.3},
                 {"xs", "r", 0.7, 2.0, 0.0, 2.6},
-                {"xs", "r", 5.7, 2.0, 0.0, 0.7}});
-    auto cells = [&](const char* kind, const std::string& label) {
-        RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}}, {{"XType", kind}});
-        const auto rows = ReadResultRows(db, "Out1", "G1 = 'xs' AND DataType = '" + label + "'");
-        EXPECT_EQ(rows.size(), 1u) << label;
-        return rows.empty() ? std::vector<double>{}
-                            : std::vector<double>{Num(rows[0], "1"), Num(rows[0], "2"), Num(rows[0], "RowSummary")};
-    };
-    EXPECT_EQ(cells("S", "Data: Sum"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
-    EXPECT_EQ(cells("S", "GROUP Total"), (std::vector<double>{20.080000000000002, 5.81, 25.89}));
-    // The exact sums over the exact weights: 20.08000...18 / 2.9 is
-    // 6.9241379310344820... (from the rounded sum 6.9241379310344815).
-    EXPECT_EQ(cells("A", "Data: Average"),
-              (std::vector<double>{6.924137931034482, 1.7606060606060605, 4.175806451612903}));
+                {"xs", "r", 5.7, 2.0, 0.0, 0.7},
+                {"xt", "r", 5.8, 1.0, 0.0, 1.6},
+                {"xt", "r", 8.4, 1.0, 0.0, 1.3},
+                {"xt", "r", 2.7, 2.0, 0.0, 0.4},
+                {"xt", "r", 6.3, 2.0, 0.0, 0.1}});
+    db->Execute("CREATE VIEW DataKeys AS SELECT G1, G2, X1, printf('%g', X2) AS X2, Y, W FROM Data");
+    for (const char* source : {"Data", "DataKeys"}) {
+        std::vector<ResultRow> rows;
+        auto cells = [&](const char* block, const std::string& label) {
+            std::vector<double> values;
+            for (const ResultRow& r : rows) {
+                if (r.at("G1").ToString() != block || r.at("DataType").ToString() != label) continue;
+                values = {Num(r, "1"), Num(r, "2"), Num(r, "RowSummary")};
+            }
+            return values;
+        };
+        rows =
+            RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}}, {{"XType", "S"}}, "Out1", source);
+        EXPECT_EQ(cells("xs", "Data: Sum"), (std::vector<double>{20.080000000000002, 5.81, 25.89})) << source;
+        EXPECT_EQ(cells("xs", "GROUP Total"), (std::vector<double>{20.080000000000002, 5.81, 25.89})) << source;
+        EXPECT_EQ(cells("xt", "Data: Sum"), (std::vector<double>{20.200000000000003, 1.7100000000000002, 21.91}))
+            << source;
+        EXPECT_EQ(cells("xt", "GROUP Total"), (std::vector<double>{20.200000000000003, 1.7100000000000002, 21.91}))
+            << source;
+        // The exact sums over the exact weights: 20.08000...18 / 2.9 is
+        // 6.9241379310344820... (from the rounded sum 6.9241379310344815).
+        rows =
+            RunOf("P", "Crosstab", {{"G2", "G", 2}, {"X2", "C", 1}, {"X1", "X", 1}}, {{"XType", "A"}}, "Out1", source);
+        EXPECT_EQ(cells("xs", "Data: Average"),
+                  (std::vector<double>{6.924137931034482, 1.7606060606060605, 4.175806451612903}))
+            << source;
+    }
 
     // Weights 8.5 and 7.9 on value 1, 7.9 and 8.1 on 2 and 3: 32.4 over 3
     // is 10.8000000000000000..., where value 1's rounded 16.4 gives a total

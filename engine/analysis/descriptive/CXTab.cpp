@@ -128,6 +128,7 @@ private:
     bool AtEnd() const;
     vb::Variant Cell(int i) const;
     bool CellNumber(int i, double& x) const;
+    ExactSum CellExact(int i, double x) const;
     void Next();
     std::string CreateOutput_b(const std::string& OutTableName);
     std::string DataOkNull_Str(const std::string& f, bool fWeight, const std::string& strTrue,
@@ -137,7 +138,7 @@ private:
         std::string function;  // Count, Sum, First or Last
         std::string argument;  // "*" for every record
         std::string alias;
-        std::string weight = {};  // Sum(argument * weight) where not empty
+        std::string weight = {};  // the sum of argument * weight where not empty
     };
     std::vector<QueryAggregate> QueryAggregates(const std::string& strUserTable) const;
     std::string GroupKeys(const std::string& strUserTable = {}) const;
@@ -185,6 +186,8 @@ private:
     std::unique_ptr<GroupAggregate> tally_;
     size_t tallyRow_ = 0;
     dao::Field* weightField_ = nullptr;  // of data_, looked up at its first record
+    // Per field of the query's rows, the field holding its sum exactly, or -1.
+    std::vector<int> partsOf_;
     std::unordered_map<std::string, dao::FieldPtr> outFields_;
     ChiState chi_;
     CZValue prob_;
@@ -371,8 +374,23 @@ std::string CXTab::InitXtabDataTable(const std::string& strUserTable) {
     ProcScope scope(ErrStack(), "InitXtabDataTable");
     const std::string keys = GroupKeys();
     std::string sql = "SELECT DISTINCT " + keys;
-    for (const QueryAggregate& a : QueryAggregates(strUserTable))
-        sql += ", " + a.function + "(" + a.argument + (a.weight.empty() ? "" : " * " + a.weight) + ") AS " + a.alias;
+    const std::vector<QueryAggregate> list = QueryAggregates(strUserTable);
+    // Each sum's products exact and the sum held exactly in a field after
+    // the aggregates', so that sums of cells are exact sums rounded once, as
+    // when counted in memory.
+    std::string parts;
+    partsOf_.assign(static_cast<size_t>(nG_) + 1 + list.size(), -1);
+    int partsField = nG_ + 1 + static_cast<int>(list.size());
+    for (size_t k = 0; k < list.size(); ++k) {
+        const QueryAggregate& a = list[k];
+        const std::string arguments = a.argument + (a.weight.empty() ? "" : ", " + a.weight);
+        sql += ", " + (a.weight.empty() ? a.function : std::string("jet_sumproduct")) + "(" + arguments + ") AS " +
+               a.alias;
+        if (a.function != "Sum") continue;
+        partsOf_[static_cast<size_t>(nG_) + 1 + k] = partsField;
+        parts += ", jet_sumparts(" + arguments + ") AS [Zelk_Parts_" + std::to_string(partsField++) + "]";
+    }
+    sql += parts;
     sql += " FROM " + BracketName(strUserTable) + " GROUP BY " + GroupKeys(strUserTable) + ";";
     std::string result = z_->OpenDataRecordset(sql);
     if (!result.empty()) return result;
@@ -437,6 +455,22 @@ void CXTab::RefuseTexts(const std::string& strUserTable) {
     }
     if (weighted_) names.push_back(fields_->at(static_cast<size_t>(nG_ + nX_ + 2)));
     z_->RefuseTexts(strUserTable, names);
+}
+
+// The sum of field i of the current row held exactly; x where none is.
+ExactSum CXTab::CellExact(int i, double x) const {
+    if (tally_) return tally_->Exact(tallyRow_, i);
+    const size_t at = static_cast<size_t>(i);
+    if (at < partsOf_.size() && partsOf_[at] >= 0) {
+        int64_t whole = 0;
+        double real = 0;
+        std::string_view bytes;
+        ExactSum sum;
+        if (data_->Fields(partsOf_[at])->StoredValue(whole, real, bytes) == dao::Field::Stored::kBlob &&
+            dao::SqlSum::FromParts(bytes, sum))
+            return sum;
+    }
+    return Single(x);
 }
 
 bool CXTab::AtEnd() const { return tally_ ? tallyRow_ >= tally_->Rows() : data_->Eof(); }
@@ -671,7 +705,7 @@ void CXTab::CalcData(BlockRow& row) {
         if (kind_ == 'C') {
             // Counted in memory, the cell's exact sum of weights: sums of
             // cells are then exact too.
-            const ExactSum n = tally_ ? tally_->Exact(tallyRow_, nG_ + j) : Single(x);
+            const ExactSum n = CellExact(nG_ + j, x);
             cell.N.Add(n);
             cell.SumX.Add(n);
         } else if (In(kind_, "MXR")) {
@@ -683,14 +717,13 @@ void CXTab::CalcData(BlockRow& row) {
         } else {
             // The query's value is the key's (weighted) sum, its count column
             // the (weighted) number of valid values.
-            if (tally_) {
-                cell.N.Add(tally_->Exact(tallyRow_, nG_ + nX_ + j));
-                cell.SumX.Add(tally_->Exact(tallyRow_, nG_ + j));
-            } else {
+            double n = 0;
+            if (!tally_) {
                 const vb::Variant count = Cell(nG_ + nX_ + j);
-                cell.N.Add(count.IsNull() ? 0.0 : count.ToDouble());
-                cell.SumX.Add(x);
+                n = count.IsNull() ? 0.0 : count.ToDouble();
             }
+            cell.N.Add(CellExact(nG_ + nX_ + j, n));
+            cell.SumX.Add(CellExact(nG_ + j, x));
         }
     }
 }

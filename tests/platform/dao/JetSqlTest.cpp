@@ -359,6 +359,19 @@ TEST_F(JetSqlTest, SumTotalAndAvgAreCompensatedAndKeepSqlitesIntegerAndNullRules
     EXPECT_EQ(Value("SELECT Total(x), Avg(x) FROM big"), "9.22337203685478e+18|3.07445734561826e+18");
     Exec("INSERT INTO big VALUES (0.5)");
     EXPECT_EQ(Value("SELECT Sum(x), typeof(Sum(x)) FROM big"), "9.22337203685478e+18|real");
+
+    // jet_sumproduct(x, w) adds each product exactly: 8 x 1.6 + 5.6 x 1.3 is
+    // 20.0800000000000018... (20.080000000000002), the rounded products add
+    // to 20.08; (2^62 + 1) x 3 - 2^62 x 3 is 3 where each product overflows
+    // 64 bits. A pair with Null or '' adds nothing; integers stay integers.
+    Exec("CREATE TABLE p (g, x, w)");
+    Exec("INSERT INTO p VALUES ('a', 8.0, 1.6), ('a', '5.6', 1.3), ('a', NULL, 2), ('a', 3, ''), "
+         "('b', 4611686018427387905, 3), ('b', -4611686018427387904, 3), ('c', 2, 3), ('c', 4, 5)");
+    EXPECT_EQ(Rows("SELECT g, jet_sumproduct(x, w), typeof(jet_sumproduct(x, w)), Sum(x * w) FROM p GROUP BY g"),
+              (std::vector<std::string>{"a|20.08|real|20.08", "b|3|real|0", "c|26|integer|26"}));
+    EXPECT_EQ(Value("SELECT jet_sumproduct(x, w) = 20.080000000000002, Sum(x * w) = 20.08 FROM p WHERE g = 'a'"),
+              "1|1");
+    EXPECT_EQ(Value("SELECT jet_sumproduct(x, w), jet_sumparts(x, w) FROM p WHERE 0"), "NULL|NULL");
 }
 
 // --- the order Jet gives DISTINCT and GROUP BY ----------------------------------------
