@@ -499,7 +499,8 @@ private slots:
         for (const QString& page :
              {QString("frmQuarn_Create"), QString("frmQuarn_SelectTable"), QString("frmQuarn_Fields"),
               QString(catalog::Entry(p.analysis).optionsForm), QString("frmQuarn_Finish")})
-            QVERIFY2(answered_[page] == 1, qPrintable(page));
+            // An analysis without options of its own has no options form: the wizard goes to the finish page.
+            QVERIFY2(page.isEmpty() || answered_[page] == 1, qPrintable(page));
         answers_.clear();
         QVERIFY2(rec_.boxes.empty(), rec_.boxes.empty() ? "" : rec_.boxes.front().prompt.c_str());
         QVERIFY2(stack_->ErrNumber() == 0, stack_->ErrDescription().c_str());
