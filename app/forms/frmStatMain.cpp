@@ -715,9 +715,10 @@ void frmStatMain::lvwScenarios_MouseUp(Qt::MouseButton button, const QPoint& glo
 
 // --- running ------------------------------------------------------------------
 
-bool frmStatMain::RunCurrentScenario(long ScenarioNo, const std::vector<std::string>& agreed) {
+bool frmStatMain::RunCurrentScenario(long ScenarioNo, const std::vector<std::string>& agreed,
+                                     const std::optional<store::StoredScenario>& shown) {
     bool result = false;
-    Guarded("frmStatMain:RunCurrentScenario", [this, ScenarioNo, &agreed, &result] {
+    Guarded("frmStatMain:RunCurrentScenario", [this, ScenarioNo, &agreed, &shown, &result] {
         std::optional<CScenarioInfo> info = GetScenarioInfo();
         // The run writes the file: the list follows once it is over.
         struct Running {
@@ -726,7 +727,7 @@ bool frmStatMain::RunCurrentScenario(long ScenarioNo, const std::vector<std::str
         } running{running_};
         if (ScenarioNo != 0) {
             running_ = true;
-            result = runner_->Run(ScenarioNo, agreed);
+            result = runner_->Run(ScenarioNo, agreed, shown);
         } else if (!info) {
             Message("Please select a scenario from the list");
         } else {
@@ -758,7 +759,8 @@ void frmStatMain::CreateNewScenario() {
         if (outcome.scenarioType == "G") tabMain_->setCurrentIndex(1);
         if (outcome.scenarioType == "N") tabMain_->setCurrentIndex(2);
         SetOptionCalcType(outcome.calcType);
-        if (outcome.result == wizard::kSaveAndRunResult) RunCurrentScenario(outcome.scenarioId, outcome.replaceAgreed);
+        if (outcome.result == wizard::kSaveAndRunResult)
+            RunCurrentScenario(outcome.scenarioId, outcome.replaceAgreed, outcome.shown);
         if (outcome.scenarioId != 0) {
             const QString key = "S" + QString::number(outcome.scenarioId);
             for (int i = 0; i < lvwScenarios_->topLevelItemCount(); ++i) {
@@ -802,7 +804,7 @@ void frmStatMain::EditCurrentScenario(long startPage) {
         if (outcome.result != wizard::kSaveAndRunResult) return;
         repaint();
         // The scenario the wizard saved, whichever row the list shows chosen now.
-        RunCurrentScenario(outcome.scenarioId, outcome.replaceAgreed);
+        RunCurrentScenario(outcome.scenarioId, outcome.replaceAgreed, outcome.shown);
     });
 }
 

@@ -68,7 +68,8 @@ public:
 
     // Runs scenario `ScenarioNo`, or the selected one for 0; true only when the engine succeeded.
     // `agreed`: existing output tables the user already agreed to have replaced.
-    bool RunCurrentScenario(long ScenarioNo, const std::vector<std::string>& agreed = {});
+    bool RunCurrentScenario(long ScenarioNo, const std::vector<std::string>& agreed = {},
+                            const std::optional<store::StoredScenario>& shown = std::nullopt);
 
     void CreateNewScenario();
     void EditCurrentScenario(long startPage);

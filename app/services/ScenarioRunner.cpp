@@ -38,12 +38,18 @@ constexpr const char* kRunFailed = "The test of this scenario failed for the fol
 // found, the user does not agree to replace its output tables, or another
 // program changed it while the question stood.
 std::optional<store::StoredScenario> AgreedScenario(const dao::DatabasePtr& db, long ScenarioNo,
-                                                    const std::vector<std::string>& agreed) {
+                                                    const std::vector<std::string>& agreed,
+                                                    const std::optional<store::StoredScenario>& shown) {
     CErr_Zelk& stack = ErrStack();
     // Another program's lock is told at once, before anything is asked.
     if (RefuseLockedDatabase("run")) return std::nullopt;
     // The scenario as the question names it: the run is of that one or none.
     std::optional<store::StoredScenario> chosen = store::ReadStoredScenario(db, ScenarioNo);
+    // From the wizard: another program may have changed it since the page was left.
+    if (shown && chosen != shown) {
+        TellScenarioChanged(ScenarioNo, *shown, chosen ? &*chosen : nullptr, "Nothing was run.");
+        return std::nullopt;
+    }
     if (!chosen) {
         Message("Scenario not found: " + std::to_string(ScenarioNo));
         return std::nullopt;
@@ -79,7 +85,8 @@ ScenarioRunner::~ScenarioRunner() { EndRun(); }
 
 QString ScenarioRunner::WaitingText() { return "Waiting for another program to finish with the database..."; }
 
-bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed) {
+bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed,
+                         const std::optional<store::StoredScenario>& shown) {
     bool result = false;
     CErr_Zelk& stack = ErrStack();
     // The error report names the run's steps as it always has.
@@ -97,7 +104,7 @@ bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed
         const dao::DatabasePtr db = store::CurrentDatabase();
         if (!db || !store::CurrentWorkspace()) vb::Raise(vb::err::kObjectVariableNotSet, "No database is open");
         std::optional<dao::LockWaitLimit> limit(std::in_place, kLockWaitBeforeMs);
-        const std::optional<store::StoredScenario> chosen = AgreedScenario(db, ScenarioNo, agreed);
+        const std::optional<store::StoredScenario> chosen = AgreedScenario(db, ScenarioNo, agreed, shown);
         if (!chosen) return;
         const std::string output1 = chosen->Text("Scenario_Output_Table1_Name");
         const std::string output2 = chosen->Text("Scenario_Output_Table2_Name");

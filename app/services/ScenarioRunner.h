@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "ScenarioCatalogue.h"
+
 class QWidget;
 class Quantara;
 class frmStatus;
@@ -35,7 +37,10 @@ public:
     // Runs scenario `ScenarioNo`; true only when the engine reported success.
     // `agreed`: output tables the user has already agreed to have replaced
     // (Save and Run asked); the run asks only about other existing ones.
-    bool Run(long ScenarioNo, const std::vector<std::string>& agreed = {});
+    // `shown`: the scenario as the wizard showed and saved it; a scenario
+    // the file no longer holds so is not run.
+    bool Run(long ScenarioNo, const std::vector<std::string>& agreed = {},
+             const std::optional<store::StoredScenario>& shown = std::nullopt);
 
     // The text shown while the run waits for another program's lock.
     static QString WaitingText();

@@ -25,6 +25,7 @@ WizardOutcome Outcome(long result, const std::shared_ptr<CZantelsPropWiz>& wiz) 
         out.calcType = wiz->CalcType();
         out.scenarioType = wiz->Scenario_Type();
         out.replaceAgreed = wiz->ReplaceAgreed();
+        out.shown = wiz->Stored();
     }
     return out;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ScenarioCatalogue.h"
 class CZantelsPropWiz;
 class QWidget;
 // What the wizard left: its result (0 left before the finish page, 1 Save and Run, 2 saved or cancelled on the
@@ -15,6 +18,8 @@ struct WizardOutcome {
     std::shared_ptr<CZantelsPropWiz> wizard;
     // Existing output tables the user agreed, on the finish page, to have replaced by the run.
     std::vector<std::string> replaceAgreed;
+    // The scenario as the finish page showed it and saved it: Save and Run runs that one or none.
+    std::optional<store::StoredScenario> shown;
 };
 // New: the defaults of a new scenario for the analysis `analysisName` of family `familyLetter`, then the wizard from
 // page 1.

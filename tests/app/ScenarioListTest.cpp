@@ -909,6 +909,17 @@ private slots:
         QCOMPARE(Count(store::kScenariosTable), scenarios);
         QCOMPARE(chosen(), QString::number(after));
         QCOMPARE(stack_->ErrNumber(), 0);
+
+        // Save and Run: the wizard hands over the scenario it showed; one
+        // changed after the wizard closed is not run.
+        const std::optional<store::StoredScenario> shown = store::ReadStoredScenario(db_, 3);
+        QVERIFY(shown);
+        replaceByRegression(3);
+        ScenarioRunner runner(list_);
+        QVERIFY(!runner.Run(3, {}, shown));
+        QVERIFY2(said().startsWith("Scenario #3 was changed by another program"), qPrintable(said()));
+        QVERIFY(said().contains("Nothing was run."));
+        QVERIFY(!TableExists(db_, "Brux_Chol_Regression"));
     }
 
     void aReadOnlyDatabaseIsListedAndViewedButNeverChanged() {
