@@ -554,9 +554,13 @@ void frmStatMain::RestoreSelection(const QString& chosen, int remembered, const 
     }
     if (Choose(chosen)) return;
     const int count = lvwScenarios_->topLevelItemCount();
-    if (chosen == deletedId_ && count > 0) {
-        // The user deleted it: the row now at its place, or the last one.
-        lvwScenarios_->setCurrentItem(lvwScenarios_->topLevelItem(std::min(remembered, count) - 1));
+    if (chosen == deletedId_) {
+        // The user deleted it: the row now at its place, or the last one;
+        // none when it was the last, with no word of another program.
+        if (count > 0)
+            lvwScenarios_->setCurrentItem(lvwScenarios_->topLevelItem(std::min(remembered, count) - 1));
+        else
+            ChooseNothing({});
         return;
     }
     ChooseNothing(chosen);

@@ -349,6 +349,16 @@ private slots:
         QCOMPARE(RowsOf(store::kFieldsTable, 2).size(), size_t(0));
         QVERIFY(!Ids().contains("2"));
 
+        // The last row of a tab deleted: nothing is chosen, and no note blames another program.
+        list_->findChild<QTabBar*>("tabMain")->setCurrentIndex(1);
+        QCOMPARE(Ids(), QStringList{"3"});
+        Select("3");
+        rec_.Script(ui::vbYes);
+        QTest::mouseClick(Button(3), Qt::LeftButton);
+        QCOMPARE(Ids(), QStringList());
+        QCOMPARE(frame_->statusBar()->currentMessage().contains("another program"), false);
+        list_->findChild<QTabBar*>("tabMain")->setCurrentIndex(0);
+
         // Nothing selected: said as Run and Edit say it; nothing asked.
         QTest::mouseClick(Option("optParAnalysisType", 3), Qt::LeftButton);
         rec_.Reset();
