@@ -4,15 +4,14 @@
 
 namespace vb {
 
-void ExactSum::AddPart(double x) {
-    if (x == 0) return;
-    if (!std::isfinite(x)) {
-        Overflow(x);
-        return;
-    }
-    double* p = Parts();
+namespace {
+
+// Adds x to the n parts of an expansion in p, smallest first, with
+// error-free additions: the non-zero errors stay in p, the new largest part
+// is left in x. Returns how many parts p keeps.
+inline int GrowParts(double* p, int n, double& x) {
     int kept = 0;
-    for (int j = 0; j < count_; ++j) {
+    for (int j = 0; j < n; ++j) {
         const double y = p[j];
         const double hi = x + y;
         const double back = hi - x;
@@ -20,6 +19,19 @@ void ExactSum::AddPart(double x) {
         if (lo != 0) p[kept++] = lo;
         x = hi;
     }
+    return kept;
+}
+
+}  // namespace
+
+void ExactSum::AddPart(double x) {
+    if (x == 0) return;
+    if (!std::isfinite(x)) {
+        Overflow(x);
+        return;
+    }
+    double* p = Parts();
+    int kept = GrowParts(p, count_, x);
     if (!std::isfinite(x)) {
         Overflow(x);
         return;
@@ -118,15 +130,7 @@ namespace {
 // false where the sum passes the largest Double.
 bool AddToParts(double* p, int& n, double x) {
     if (x == 0) return true;
-    int kept = 0;
-    for (int j = 0; j < n; ++j) {
-        const double y = p[j];
-        const double hi = x + y;
-        const double back = hi - x;
-        const double lo = (x - (hi - back)) + (y - back);
-        if (lo != 0) p[kept++] = lo;
-        x = hi;
-    }
+    int kept = GrowParts(p, n, x);
     if (!std::isfinite(x)) return false;
     if (x != 0) p[kept++] = x;
     n = kept;
