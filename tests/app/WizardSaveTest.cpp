@@ -90,6 +90,20 @@ class WizardSaveTest : public QObject {
         return w;
     }
 
+    // A Describe of Age saved, then opened by Edit on its finish page (its
+    // pages captured, none shown).
+    WizardOutcome EditSavedDescribe() {
+        auto w = NewDescribe();
+        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
+        if (!w->PostScenario()) return {};
+        long shown = 0;
+        auto previous =
+            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
+        WizardOutcome out = RunEditScenarioWizard(w->Scenario_ID(), 50, nullptr);
+        wizard::SetPageFactory(previous);
+        return out;
+    }
+
 private slots:
     void initTestCase() { installed_ = std::make_unique<ui::ScopedUi>(rec_); }
     void init() {
@@ -429,16 +443,9 @@ private slots:
     }
 
     void aSaveWhileAnotherProgramReadsWritesNothingAndTheNextSaveIsKept() {
-        long shown = 0;
-        auto previous =
-            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
-        auto w = NewDescribe();
-        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
-        QVERIFY(w->PostScenario());
-        const std::string id = std::to_string(w->Scenario_ID());
-        WizardOutcome out = RunEditScenarioWizard(w->Scenario_ID(), 50, nullptr);
-        wizard::SetPageFactory(previous);
+        WizardOutcome out = EditSavedDescribe();
         QVERIFY(out.wizard);
+        const std::string id = std::to_string(out.wizard->Scenario_ID());
         CZantelsPropWiz& e = *out.wizard;
 
         // Another program reads the file in a transaction of its own (a query
@@ -471,17 +478,10 @@ private slots:
     }
 
     void anEditAsksBeforeItOverwritesAnotherProgramsChange() {
-        long shown = 0;
-        auto previous =
-            wizard::SetPageFactory([&](long page, QWidget*) -> CWizardPage* { return new CapturePage(&shown, page); });
-        auto w = NewDescribe();
-        w->ScenarioFields()->Add("Age", "X", "7", 1, "Age");
-        QVERIFY(w->PostScenario());
-        const int32_t id = w->Scenario_ID();
-        WizardOutcome out = RunEditScenarioWizard(id, 50, nullptr);
+        WizardOutcome out = EditSavedDescribe();
         QVERIFY(out.wizard);
         CZantelsPropWiz& e = *out.wizard;
-        wizard::SetPageFactory(previous);
+        const int32_t id = e.Scenario_ID();
 
         // Another program makes the scenario a regression while it is edited.
         apptest::OtherProgram other(path_);
