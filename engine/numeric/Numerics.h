@@ -36,6 +36,10 @@ double PreciseDifference(double a, double b);
 // The same formed through the decimal type whatever the operands.
 double DecimalTypeDifference(double a, double b);
 
+// Whether x is the Double nearest its own 15-digit decimal (WrittenDouble(x)
+// == x): a value as typed, rather than one formed in binary.
+bool IsWritten(double x);
+
 // The difference of two values as read (the ends of a range, two values to
 // compare): where each is the nearest Double of the decimal of at most 15
 // significant digits it is written as, the exact difference of those

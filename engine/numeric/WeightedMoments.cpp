@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "numeric/IntervalBounds.h"
+#include "numeric/Numerics.h"
 
 namespace {
 
@@ -79,18 +80,9 @@ double MeanAbout(const DecimalValue& shift, double scaledMean, int exponent) {
 // rather than a value formed in binary. Between 1e-8 and 1e15 such a decimal
 // has at most 50 significant bits, which seven in eight formed values exceed.
 bool IsShortDecimal(double x) {
-    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const double a = std::fabs(x);
-    if (a >= 1e-8 && a < 1e15) {
-        if ((std::bit_cast<uint64_t>(x) & 7) != 0) return false;
-        int64_t mantissa = 0;
-        int scale = 0;
-        // The nearest 15-digit decimal, read back exactly.
-        if (DecimalDigits15(x, mantissa, scale) && scale >= 0 && scale <= 22)
-            return static_cast<double>(mantissa) / kPow10[scale] == x;
-    }
-    return x == 0 || WrittenDouble(x) == x;
+    if (a >= 1e-8 && a < 1e15 && (std::bit_cast<uint64_t>(x) & 7) != 0) return false;
+    return x == 0 || IsWritten(x);
 }
 
 }  // namespace
