@@ -127,6 +127,7 @@ static std::string CheckRoleCounts(const CZantelsScenario& s, const FieldRoles& 
     if (rule.y && !r.fY) return "Y Field must be assigned";
     if (r.nX < rule.valueMin)
         return "At least " + Count(rule.valueMin) + " X field" + (rule.valueMin > 1 ? "s" : "") + " must be assigned";
+    if (std::string most = store::ValueFieldsBeyondMost(rule, r.nX); !most.empty()) return most;
     if (r.nG < rule.groupMin) return "At least " + Count(rule.groupMin) + " row field must be assigned";
     if (r.nC < rule.compareMin) {
         return crosstab ? "A column field (a Compare field) must be assigned"

@@ -358,6 +358,13 @@ vb::Variant ReadAs(const ColumnDef& column, const vb::Variant& value) {
     return column.ifBlank == IfBlank::NewValue ? NewScenarioValue(column) : vb::Variant::Null();
 }
 
+std::string ValueFieldsBeyondMost(const RoleRule& rule, int values) {
+    if (rule.valueMax == RoleRule::kMany || values <= rule.valueMax) return {};
+    const int most = rule.valueMax;
+    const std::string count = most == 1 ? "one" : most == 2 ? "two" : std::to_string(most);
+    return "Only " + count + " X field" + (most == 1 ? "" : "s") + " may be assigned";
+}
+
 std::string CheckValue(const ColumnDef& column, const vb::Variant& value) {
     const ValueRule& rule = column.rule;
     if (IsBlankOption(value)) return rule.required ? Message(rule, value) : std::string();

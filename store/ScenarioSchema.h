@@ -265,6 +265,12 @@ vb::Variant ReadAs(const ColumnDef& column, const vb::Variant& value);
 // numeric rule. A non-finite number in a Double column always fails.
 std::string CheckValue(const ColumnDef& column, const vb::Variant& value);
 
+struct RoleRule;
+// The refusal of more value fields than a role rule takes ("Only one X field
+// may be assigned"), or an empty text: the engine's run and the wizard's
+// field page both say it from the same rule.
+std::string ValueFieldsBeyondMost(const RoleRule& rule, int values);
+
 // The field roles a field row can carry ("G" group, "C" compare, "X" value,
 // "Y" dependent, "W" weight), as the rule of FieldDef_Choice.
 inline constexpr std::string_view kFieldRoles = "GCXYW";
@@ -276,12 +282,13 @@ inline constexpr std::string_view kFieldRoles = "GCXYW";
 // scenario's roles by this rule.
 struct RoleRule {
     static constexpr uint8_t kMany = 0xFF;
-    uint8_t groupMin = 0;    // group fields needed (a crosstab's row fields)
-    uint8_t compareMin = 0;  // compare fields needed
-    uint8_t compareMax = 0;  // compare fields taken at most: 0 none, kMany no limit
-    uint8_t valueMin = 1;    // value (X) fields needed
-    bool y = false;          // a Y field is taken, and needed
-    bool weight = true;      // a weight field is taken
+    uint8_t groupMin = 0;      // group fields needed (a crosstab's row fields)
+    uint8_t compareMin = 0;    // compare fields needed
+    uint8_t compareMax = 0;    // compare fields taken at most: 0 none, kMany no limit
+    uint8_t valueMin = 1;      // value (X) fields needed
+    uint8_t valueMax = kMany;  // value (X) fields taken at most: kMany no limit
+    bool y = false;            // a Y field is taken, and needed
+    bool weight = true;        // a weight field is taken
 };
 
 // The analyses a scenario can run: family letter, sub-type name as stored,
@@ -469,6 +476,13 @@ static_assert(
         return true;
     }(),
     "kGroupAnalyses holds exactly the analyses of the family \"G\": a new group analysis goes into it");
+static_assert(
+    [] {
+        for (const AnalysisDef& a : kAnalysisList)
+            if (a.roles.valueMax < a.roles.valueMin) return false;
+        return true;
+    }(),
+    "a role rule takes at least the value fields it needs: valueMax is valueMin or more");
 // How many analyses there are: the rows of the list.
 inline constexpr size_t kAnalysisCount = kAnalysisList.size();
 static_assert(kAnalysisCount <= sizeof(AnalysisSet) * 8, "AnalysisSet has one bit per analysis: widen it");

@@ -364,6 +364,10 @@ std::string frmQuarn_Fields::MissingRole(int frame, const store::RoleRule& rule,
         return rule.valueMin == 1 ? "Independent (X) field"
                                   : "At least " + std::to_string(rule.valueMin) + " Independent (X) fields";
     }
+    if (std::string most = store::ValueFieldsBeyondMost(rule, n.values); !most.empty()) {
+        suffix = false;
+        return most + ".";
+    }
     if (rule.y && n.dependents < 1) return "Dependent (Y) field";
     return {};
 }

@@ -624,6 +624,29 @@ private slots:
         }
     }
 
+    // A rule's most of value fields is refused on the page with the words the run gives.
+    void aRuleWithAMostOfValueFieldsRefusesOneMore() {
+        CZantelsPropWiz w;
+        w.SetNewScenario("P", "Compare");
+        w.Table("Study");
+        frmQuarn_Fields page(nullptr, [](const std::string& calcType) {
+            store::RoleRule rule = frmQuarn_Fields::CatalogueRule(calcType);
+            rule.valueMax = 1;
+            return rule;
+        });
+        page.Wiz(&w);
+        page.show();
+        Assign(&page, "Age", "cmdTXY");
+        Assign(&page, "Weight", "cmdTXYDep");
+        QCOMPARE(NextMessage(page), std::string("<passed>"));
+        Assign(&page, "Score", "cmdTXY");
+        QCOMPARE(NextMessage(page), std::string("Only one X field may be assigned."));
+        store::RoleRule two = frmQuarn_Fields::CatalogueRule("Compare");
+        two.valueMax = 2;
+        QCOMPARE(store::ValueFieldsBeyondMost(two, 3), std::string("Only two X fields may be assigned"));
+        QCOMPARE(store::ValueFieldsBeyondMost(two, 2), std::string());
+    }
+
     void transfersKeepRolesAndOrder() {
         CZantelsPropWiz w;
         auto page = FieldPage(w, "Describe");
