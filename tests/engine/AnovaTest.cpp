@@ -11,6 +11,10 @@
 #include <cstdlib>
 
 #include "AnovaSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Anova);
+HOLDS_FIGURES_OF(TwoWayAnova);
 
 using namespace anovatest;
 

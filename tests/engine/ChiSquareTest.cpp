@@ -12,6 +12,9 @@
 #include <tuple>
 
 #include "EngineTestSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(ChiSquare);
 
 using namespace enginetest;
 

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Compare);
 
 namespace enginetest {
 namespace {

@@ -5,6 +5,9 @@
 #include "EngineTestSupport.h"
 #include "analysis/descriptive/MatrixMeasures.h"
 #include "numeric/CZValue.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Matrix);
 
 namespace enginetest {
 namespace {

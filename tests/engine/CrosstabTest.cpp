@@ -8,6 +8,9 @@
 #include <string>
 
 #include "EngineTestSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Crosstab);
 
 namespace enginetest {
 namespace {

@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "DescribeSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Describe);
 
 using namespace enginetest;
 using namespace describetest;

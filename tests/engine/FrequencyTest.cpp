@@ -13,6 +13,9 @@
 #include "DescribeSupport.h"
 #include "analysis/descriptive/DescriptiveMath.h"
 #include "numeric/Numerics.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Frequency);
 
 using namespace enginetest;
 using namespace describetest;

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(NFields);
 
 using namespace enginetest;
 

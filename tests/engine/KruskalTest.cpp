@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "NonParam2Support.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(NSample);
 
 namespace enginetest {
 namespace {

@@ -6,6 +6,9 @@
 
 #include "NonParam2Support.h"
 #include "analysis/nonparametric/TwoSampleMath.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(TwoSample);
 
 namespace enginetest {
 namespace {

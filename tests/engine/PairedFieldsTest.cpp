@@ -21,6 +21,9 @@
 #include "EngineTestSupport.h"
 #include "RunContext.h"
 #include "analysis/AnalysisEntries.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(PairedFields);
 
 using namespace enginetest;
 

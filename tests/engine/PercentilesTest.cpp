@@ -7,6 +7,9 @@
 
 #include "DescribeSupport.h"
 #include "analysis/descriptive/DescriptiveMath.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Percentiles);
 
 using namespace enginetest;
 using namespace describetest;

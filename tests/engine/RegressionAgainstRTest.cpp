@@ -15,6 +15,9 @@
 #include <tuple>
 
 #include "RegressionSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(Regression);
 
 namespace {
 

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "NonParam2Support.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(SignTest);
+HOLDS_FIGURES_OF(KSFit);
 
 namespace enginetest {
 namespace {

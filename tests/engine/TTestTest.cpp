@@ -5,6 +5,9 @@
 #include <cmath>
 
 #include "AnovaSupport.h"
+#include "FiguresHeld.h"
+
+HOLDS_FIGURES_OF(TwoSampleTTest);
 
 using namespace anovatest;
 
