@@ -416,9 +416,22 @@ void BindValue(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef
                 sqlite3_bind_int64(st, index, static_cast<int64_t>(std::nearbyint(d)));
                 return;
             }
-            case dbCurrency:
+            case dbCurrency: {
+                // A number Currency would round (more than four decimals, or
+                // beyond its range) keeps every digit, as a Currency field
+                // reads one.
+                if (v.Type() != vb::vbCurrency && v.IsNumber()) {
+                    const double d = v.ToDouble();
+                    if (std::isinf(d)) OverflowError(f);
+                    if (!std::isnan(d) && (std::fabs(d) > static_cast<double>(kCurrencyWhole) ||
+                                           vb::Currency::FromDouble(d).ToDouble() != d)) {
+                        sqlite3_bind_double(st, index, d);
+                        return;
+                    }
+                }
                 sqlite3_bind_double(st, index, v.ToCurrency().ToDouble());
                 return;
+            }
             case dbSingle: {
                 const double d = static_cast<double>(static_cast<float>(v.ToDouble()));
                 if (std::isinf(d)) OverflowError(f);

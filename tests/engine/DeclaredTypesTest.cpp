@@ -94,6 +94,11 @@ TEST_F(DeclaredTypes, EveryAnalysisReadsTheValuesAsStored) {
                  {{"MMean", true}, {"MCov", true}, {"MCor", true}}),
         scenario("P", "Crosstab", {{"region", "G", 1}, {"note", "C", 1}, {"price", "X", 1}},
                  {{"XType", "S"}, {"xChi", true}}),
+        scenario("P", "Crosstab", {{"region", "G", 1}, {"note", "C", 1}, {"at", "X", 1}}, {{"XType", "A"}}),
+        scenario("P", "Frequency", {{"at", "X", 1}},
+                 {{"InterV", int16_t(3)}, {"FreqGroupRadio", "Default"}, {"FreqIncRadio", "Lower"}}),
+        // A Currency key is written with every digit.
+        scenario("P", "Describe", {{"price", "G", 1}, {"y", "X", 1}}, {{"Mean", true}}),
         scenario("N", "Sign Test", {{"note", "G", 1}, {"member", "X", 1}, {"price", "X", 2}},
                  {{"SignMean", true}, {"SignCustom", true}, {"SignValue", 0.5}}),
         scenario("G", "ANOVA", {{"region", "C", 1}, {"price", "X", 1}, {"member", "X", 2}},
