@@ -18,10 +18,10 @@ protected:
         // with milliseconds. ShopRef holds the same in REAL and TEXT columns,
         // the dates as days since 30 December 1899, worked out with Python's
         // date and fractions (the exact quotient, correctly rounded).
-        Sqlite(
-            "CREATE TABLE Shop (region STRING, note MEMO, member BOOLEAN, price CURRENCY, sold DATE, "
-            "at DATETIME, y REAL);"
-            "CREATE TABLE ShopRef (region TEXT, note TEXT, member INTEGER, price REAL, sold REAL, at REAL, y REAL);");
+        Sqlite("CREATE TABLE Shop (region STRING, note MEMO, member BOOLEAN, price CURRENCY, sold DATE, "
+               "at DATETIME, y REAL, score STRING);"
+               "CREATE TABLE ShopRef (region TEXT, note TEXT, member INTEGER, price REAL, sold REAL, at REAL, y REAL, "
+               "score REAL);");
         struct Row {
             const char *region, *note;
             int member;
@@ -51,9 +51,11 @@ protected:
         for (const Row& r : rows) {
             const std::string common = std::string("'") + r.region + "', '" + r.note + "', " +
                                        std::to_string(r.member) + ", " + r.price + ", ";
-            sql += "INSERT INTO Shop VALUES (" + common + "'" + r.sold + "', '" + r.at + "', " + r.y + ");";
-            sql += "INSERT INTO ShopRef VALUES (" + common + r.soldDays + ", " + r.atDays + ", " + r.y + ");";
+            sql += "INSERT INTO Shop VALUES (" + common + "'" + r.sold + "', '" + r.at + "', " + r.y + ", Null);";
+            sql += "INSERT INTO ShopRef VALUES (" + common + r.soldDays + ", " + r.atDays + ", " + r.y + ", Null);";
         }
+        // Numbers of 17 digits in a text field: read as stored, not as their 15-digit text.
+        sql += "UPDATE Shop SET score = y / 3; UPDATE ShopRef SET score = y / 3;";
         Sqlite(sql);
     }
     // SQL as another tool runs it.
@@ -84,7 +86,12 @@ TEST_F(DeclaredTypes, EveryAnalysisReadsTheValuesAsStored) {
     const auto scenario = &StoredScenario::Of;
     const std::vector<StoredScenario> scenarios = {
         scenario("P", "Describe",
-                 {{"region", "G", 1}, {"member", "X", 1}, {"price", "X", 2}, {"sold", "X", 3}, {"at", "X", 4}},
+                 {{"region", "G", 1},
+                  {"member", "X", 1},
+                  {"price", "X", 2},
+                  {"sold", "X", 3},
+                  {"at", "X", 4},
+                  {"score", "X", 5}},
                  {{"Mean", true}, {"VarStd", true}, {"VarNRadio", "N-1"}, {"Range", true}, {"Sum", true}}),
         scenario("P", "Compare", {{"member", "X", 1}, {"price", "X", 2}, {"y", "Y", 1}},
                  {{"MeanXY", true}, {"TTest", true}}),
