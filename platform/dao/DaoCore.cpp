@@ -406,6 +406,18 @@ void BindValue(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef
     try {
         switch (f.type) {
             case dbBoolean:
+                // True and False are -1 and 0; any other number (the 1 other
+                // tools store for yes, as a Yes/No field reads it) as it is.
+                if (v.Type() != vb::vbBoolean && v.IsNumber()) {
+                    const double d = v.ToDouble();
+                    if (std::isfinite(d) && d != 0.0 && d != -1.0) {
+                        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                            sqlite3_bind_int64(st, index, static_cast<int64_t>(d));
+                        else
+                            sqlite3_bind_double(st, index, d);
+                        return;
+                    }
+                }
                 sqlite3_bind_int(st, index, v.ToBool() ? -1 : 0);
                 return;
             case dbByte:

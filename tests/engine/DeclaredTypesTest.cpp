@@ -134,6 +134,14 @@ TEST_F(DeclaredTypes, EveryAnalysisReadsTheValuesAsStored) {
     EXPECT_EQ(Num(east("price"), "Sum"), 122.146046);
     EXPECT_EQ(Num(east("sold"), "Minimum"), 45291.0);
     EXPECT_EQ(Num(east("at"), "Minimum"), 45291.000000011576);
+    // A Yes/No key is written as stored: 0 and 1.
+    StoredScenario byMember = scenario("P", "Describe", {{"member", "G", 1}, {"y", "X", 1}}, {{"Mean", true}});
+    byMember.input = "Shop";
+    ASSERT_TRUE(Run(AddScenario(db, byMember))) << engine->get_ErrorInfo();
+    const auto keys = ReadQueryRows(db, "SELECT member + 0 AS k FROM Out1 ORDER BY StatOutputID;");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].at("k").ToDouble(), 0.0);
+    EXPECT_EQ(keys[1].at("k").ToDouble(), 1.0);
 }
 
 // A text of a date field that is neither a date nor a number is named with
