@@ -206,7 +206,8 @@ static std::string CheckOutputTables(RunContext& q, const CZantelsScenario& s) {
     return {};
 }
 
-std::string NotNumberMessage(const std::string& field, const std::string& table, const std::string& text, bool blob) {
+std::string NotNumberMessage(const std::string& field, const std::string& table, const std::string& text, bool blob,
+                             bool date) {
     const std::string where = "The field [" + field + "] of [" + table + "] holds ";
     // A file's heading line imported as a record: kept as missing values it
     // would still count as a record.
@@ -222,6 +223,14 @@ std::string NotNumberMessage(const std::string& field, const std::string& table,
     literal += "'";
     const std::string missing = blob ? "IIF(typeof([" + field + "]) = 'blob', NULL, [" + field + "])"
                                      : "NULLIF([" + field + "], " + literal + ")";
+    if (date && !blob) {
+        return where + "the text \"" + text +
+               "\", which cannot be placed as a date: a date field is read as the days since 30 December 1899, "
+               "from a date written as 2024-01-05, 2024-01-05 13:30 or 2024-01-05 13:30:15.250 (or a number of "
+               "days). Correct that value, or analyse a query that reads it as a missing value and keeps the "
+               "record: one that selects " +
+               missing + " AS [" + field + "] in place of [" + field + "].";
+    }
     return where + (blob ? "a BLOB (bytes, not a number)" : "the text \"" + text + "\"") +
            " where a number is expected, which cannot be analysed. Correct that value, or analyse a query that "
            "reads it as a missing value and keeps the record: one that selects " +
@@ -244,6 +253,31 @@ std::string WeightOverflowMessage(const std::string& field, const std::string& t
     return "The weights in the field [" + field + "] of [" + table +
            "] add up to more than the largest number a result can hold (about 1.8E+308), an overflow: no weighted "
            "count or statistic can be computed. Scale the weights down.";
+}
+
+std::string ColumnClashMessage(const CZantelsScenario* scenario, const std::string& column,
+                               const std::string& resultTable) {
+    std::string field;
+    if (scenario) {
+        for (const ScenarioFieldPtr& f : *scenario) {
+            if (f && EqualsNoCase(f->Field_Name(), column)) {
+                field = f->Field_Name();
+                break;
+            }
+        }
+    }
+    if (field.empty())
+        return "The result table [" + resultTable + "] would hold two columns named [" + column +
+               "] (letter case aside), which a table cannot hold: a name taken from the source meets another "
+               "column's. Nothing was written. Run the scenario on a query that renames what gives that name.";
+    const std::string source = scenario->Table();
+    return "The field [" + field + "] of [" + source + "] is named like the result column [" + column + "] of [" +
+           resultTable +
+           "]: the result table copies the field beside its own columns, and a table cannot hold two columns of one "
+           "name (letter case aside). Nothing was written. Run the scenario on a query that renames the field: one "
+           "that "
+           "selects [" +
+           field + "] AS [" + field + "_1] in place of [" + field + "].";
 }
 
 std::string NotFiniteMessage(const std::string& field, const std::string& table) {
@@ -396,6 +430,14 @@ static std::string CheckSourceFields(RunContext& q, const CZantelsScenario& s, c
     return {};
 }
 
+std::string MissingValueProblem(const CZantelsScenario& s) {
+    const vb::Variant& value = s.MissingEqual();
+    if (!EqualsNoCase(s.MissingType(), "1") || !(value.IsNull() || value.IsEmpty() || value.IsMissing())) return {};
+    return "The scenario's values to ignore are set to Ignore a Specific Value, but no value to ignore is stored "
+           "with it (its MissingEqual is empty). Edit the scenario's values to ignore: give the value that stands "
+           "for a missing one, or choose Analyze All values.";
+}
+
 void SetMissingMode(RunContext& q, const CZantelsScenario& s) {
     const std::string& stored = s.MissingType();
     if (EqualsNoCase(stored, "0")) {
@@ -430,6 +472,7 @@ std::string RunOneScenario(RunContext& q) {
     const ScenarioPtr scenarioPtr = q.CurrentScenario();
     const CZantelsScenario& s = *scenarioPtr;
     const int16_t kind = Quarn_UTIL_TableOrQuery(q.SourceDatabase(), s.Table());
+    if (std::string missing = MissingValueProblem(s); !missing.empty()) return missing;
     SetMissingMode(q, s);
 
     std::string err;

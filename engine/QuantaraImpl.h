@@ -117,9 +117,17 @@ std::string ResultOverflowMessage(const std::string& field, const std::string& t
                                   const std::string& weightField = {});
 // Why a run fails when a group's weights add up beyond the largest Double.
 std::string WeightOverflowMessage(const std::string& field, const std::string& table);
-// Why a run refuses a text or bytes (`blob`) where a number is expected.
+// Why a run refuses a text or bytes (`blob`) where a number is expected, or
+// (`date`) a text of a date field that is neither a date nor a number.
 std::string NotNumberMessage(const std::string& field, const std::string& table, const std::string& text,
-                             bool blob = false);
+                             bool blob = false, bool date = false);
+// Why a run fails when a field of the scenario (found by name) has the name of
+// a column of the result table resultTable.
+std::string ColumnClashMessage(const CZantelsScenario* scenario, const std::string& column,
+                               const std::string& resultTable);
+// Why the scenario's stored values to ignore cannot be applied: the rule of
+// one value without its value. Empty when they can.
+std::string MissingValueProblem(const CZantelsScenario& scenario);
 // Sets the engine's missing-value mode from the scenario's stored columns.
 void SetMissingMode(RunContext& q, const CZantelsScenario& scenario);
 // Checks the source, sets the missing-value mode, builds the array, checks

@@ -114,6 +114,22 @@ std::string RunOnDatabases(State& s, RunContext& run, int32_t ScenarioNo, const 
     return err;
 }
 
+// Whether the field of the source is a date field (whose text was then
+// neither a date nor a number).
+bool IsDateField(RunContext& run, const std::string& table, const std::string& field) {
+    try {
+        const dao::DatabasePtr db = run.SourceDatabase();
+        if (!db || table.empty()) return false;
+        dao::RecordsetPtr probe = db->OpenRecordset("SELECT * FROM " + BracketName(table) + " WHERE 1=0;",
+                                                    dao::dbOpenForwardOnly, dao::dbReadOnly);
+        const bool date = probe->Fields(std::string_view(field))->Type() == dao::dbDate;
+        probe->Close();
+        return date;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The text of the exception being handled; the data's own failures name the
 // field and the table of the scenario that met them.
 std::string CaughtFailure(RunContext& run) {
@@ -129,8 +145,10 @@ std::string CaughtFailure(RunContext& run) {
         return ResultOverflowMessage(e.FieldName(), table(), e.Column(), e.WeightField());
     } catch (const WeightSumOverflow& e) {
         return WeightOverflowMessage(e.FieldName(), table());
+    } catch (const ResultColumnClash& e) {
+        return ColumnClashMessage(run.CurrentScenario().get(), e.Column(), e.Table());
     } catch (const dao::NotNumberValue& e) {
-        return NotNumberMessage(e.FieldName(), table(), e.Text(), e.Blob());
+        return NotNumberMessage(e.FieldName(), table(), e.Text(), e.Blob(), IsDateField(run, table(), e.FieldName()));
     } catch (const vb::VbError& e) {
         return std::to_string(e.Number()) + ": " + e.Description();
     } catch (const std::exception& e) {

@@ -295,6 +295,7 @@ private:
         bool indexed = false;   // the first field of an index of its table
         int8_t emptyText = -1;  // whether it holds '': -1 not yet asked
         bool typed = true;      // false: a column declared a text or bytes, or not at all
+        bool date = false;      // a date field: a date text is its days (jet_days)
     };
     // The number fields of source tables and queries, by source, looked up
     // once a run.

@@ -82,6 +82,10 @@ RunContext::NumberField* RunContext::FindNumberField(const std::string& strTable
                 numbers.push_back({.name = f->Name(), .typed = false});
                 continue;
             }
+            if (type == dao::dbDate) {
+                numbers.push_back({.name = f->Name(), .date = true});
+                continue;
+            }
             if (!dao::IsNumberType(type)) continue;
             const std::string source = f->SourceTable();
             bool indexed = false;
@@ -118,7 +122,7 @@ bool RunContext::HoldsEmptyText(const std::string& strTable, NumberField& field)
 std::string RunContext::ValueSql(const std::string& strTable, const std::string& strField, const std::string& strExpr) {
     const std::string expr = strExpr.empty() ? BracketName(strField) : strExpr;
     NumberField* f = FindNumberField(strTable, strField);
-    const bool wrap = f && f->typed && !f->computed && HoldsEmptyText(strTable, *f);
+    const bool wrap = f && f->typed && !f->computed && !f->date && HoldsEmptyText(strTable, *f);
     return wrap ? "NULLIF(" + expr + ", '')" : expr;
 }
 
@@ -136,6 +140,8 @@ std::string RunContext::NumberSql(const std::string& strTable, const std::string
     // reads them (see jet_number): a number text as its number, so that it
     // sorts and adds as one.
     if (f->computed || !f->typed) return "jet_number(" + expr + ")";
+    // A date text as the days it stands for, as the record set reads it.
+    if (f->date) return "jet_days(" + expr + ")";
     return HoldsEmptyText(strTable, *f) ? "NULLIF(" + expr + ", '')" : expr;
 }
 
@@ -250,8 +256,9 @@ std::string RunContext::DescFreqInit_Zelk(bool fFraction, int16_t intIntervals, 
             double number = 0;
             if (kind == dao::Field::Stored::kText && dao::RealOfText(text, number))
                 return engine::NotFiniteMessage(strFields.at(static_cast<size_t>(intOffset + i)), strTable);
-            return engine::NotNumberMessage(strFields.at(static_cast<size_t>(intOffset + i)), strTable, text,
-                                            kind == dao::Field::Stored::kBlob);
+            const std::string& name = strFields.at(static_cast<size_t>(intOffset + i));
+            const NumberField* f = FindNumberField(strTable, name);
+            return engine::NotNumberMessage(name, strTable, text, kind == dao::Field::Stored::kBlob, f && f->date);
         }
         if (!std::isfinite(low.ToDouble()) || !std::isfinite(high.ToDouble())) {
             rs->Close();
@@ -301,7 +308,7 @@ std::shared_ptr<engine::SortedBounds> RunContext::GatherBounds(const std::vector
     for (int16_t i = 1; i <= d->count; ++i) {
         const std::string& field = strFields.at(static_cast<size_t>(d->offset + i));
         const NumberField* f = FindNumberField(d->table, field);
-        const bool typed = !f || (f->typed && !f->computed);
+        const bool typed = !f || (f->typed && !f->computed && !f->date);
         values.push_back(DataValueSql(typed ? BracketName(field) : NumberSql(d->table, field)));
         emptyIsMissing.push_back(ReadsEmptyAsMissing(d->table, field));
     }

@@ -41,6 +41,7 @@ void AddOutputField(const dao::TableDefPtr& tdf, const std::string& strName, int
     // Group values copied from the source may be empty texts.
     if (intType == dao::dbText || intType == dao::dbMemo) f->AllowZeroLength(true);
     ++intOrdinal;
+    if (tdf->Fields()->Contains(strName)) throw ResultColumnClash(strName, tdf->Name());
     tdf->Fields()->Append(f);
 }
 
@@ -131,6 +132,10 @@ void SetIfFinite(const dao::RecordsetPtr& rs, std::string_view strColumn, double
 ResultOverflow::ResultOverflow(const std::string& field, std::string_view column, std::string weightField)
     : vb::VbError(vb::err::kOverflow, "Overflow", "SetOrOverflow"), field_(field), column_(column),
       weightField_(std::move(weightField)) {}
+
+ResultColumnClash::ResultColumnClash(std::string column, std::string table)
+    : std::runtime_error("The field '" + column + "' is defined more than once in '" + table + "'."),
+      column_(std::move(column)), table_(std::move(table)) {}
 
 void SetOrOverflow(const dao::RecordsetPtr& rs, std::string_view strColumn, double dblValue,
                    const std::string& strField, bool fOverflowed) {

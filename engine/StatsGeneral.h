@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,7 +40,8 @@ std::string InFileClause(const std::string& strPath);
 //
 // Appends a field to tdf at the ordinal intOrdinal (then increments it). A
 // size of 0 keeps the type's default. "StatOutputID" at ordinal 0 becomes an
-// auto-increment Long. Database errors (a duplicate name) raise to the caller.
+// auto-increment Long. A name the table holds already raises
+// ResultColumnClash; other database errors raise to the caller.
 void AddOutputField(const dao::TableDefPtr& tdf, const std::string& strName, int16_t intType, int16_t& intOrdinal,
                     int32_t lngSize = 0);
 
@@ -118,6 +120,22 @@ private:
     std::string field_;
     std::string column_;
     std::string weightField_;
+};
+
+// Raised by AddOutputField for a column whose name the table already holds
+// (names compare without regard to case): a source field named like one of
+// the result's own columns, or like another column it copies. No VbError,
+// so that it ends the run whatever the analysis does with those: the run
+// names the field and the column.
+class ResultColumnClash : public std::runtime_error {
+public:
+    ResultColumnClash(std::string column, std::string table);
+    const std::string& Column() const noexcept { return column_; }
+    const std::string& Table() const noexcept { return table_; }
+
+private:
+    std::string column_;
+    std::string table_;
 };
 
 // Sets a result column of the analysed field strField: a number as it is, Null

@@ -273,7 +273,7 @@ void InferType(std::string_view declType, FieldDef& f) {
         f.type = dbCurrency;
     else if (has("DATE") || has("TIME"))
         f.type = dbDate;
-    else if (has("CHAR") || has("TEXT") || has("CLOB")) {
+    else if (has("CHAR") || has("TEXT") || has("CLOB") || has("STRING") || has("MEMO")) {
         f.type = dbText;
         f.size = 255;
         auto p = d.find('(');
@@ -292,12 +292,18 @@ void InferType(std::string_view declType, FieldDef& f) {
 
 namespace {
 
+// The largest whole number a Currency holds.
+constexpr int64_t kCurrencyWhole = 922337203685477;
+
 // A stored integer as the field's type holds it; one out of a small type's
-// range stays as it is.
+// range stays as it is. A Yes/No field holds the -1 and 0 this layer writes
+// as True and False, and any other number (the 1 other tools write for yes)
+// as it is; a Currency field holds as Currency what Currency can hold.
 vb::Variant IntegerAs(int64_t v, int16_t type) {
     switch (type) {
         case dbBoolean:
-            return vb::Variant(v != 0);
+            if (v == 0 || v == -1) return vb::Variant(v != 0);
+            break;
         case dbByte:
             if (v >= 0 && v <= 255) return vb::Variant(static_cast<uint8_t>(v));
             break;
@@ -305,7 +311,8 @@ vb::Variant IntegerAs(int64_t v, int16_t type) {
             if (v >= -32768 && v <= 32767) return vb::Variant(static_cast<int16_t>(v));
             break;
         case dbCurrency:
-            return vb::Variant(vb::Currency{v * 10000});
+            if (v >= -kCurrencyWhole && v <= kCurrencyWhole) return vb::Variant(vb::Currency{v * 10000});
+            break;
         case dbSingle:
             return vb::Variant(static_cast<float>(v));
         case dbDouble:
@@ -323,15 +330,19 @@ vb::Variant IntegerAs(int64_t v, int16_t type) {
 }
 
 // A stored real as the field's type holds it; a whole one in an integer
-// field reads as a Long.
+// field reads as a Long. A real in a Yes/No field is the number stored, and
+// so is one in a Currency field that Currency would round (more than four
+// decimals, or beyond its range): every digit of it is kept.
 vb::Variant RealAs(double v, int16_t type) {
     switch (type) {
-        case dbBoolean:
-            return vb::Variant(v != 0.0);
         case dbSingle:
             return vb::Variant(static_cast<float>(v));
         case dbCurrency:
-            return vb::Variant(vb::Currency::FromDouble(v));
+            if (std::fabs(v) <= static_cast<double>(kCurrencyWhole)) {
+                const vb::Currency c = vb::Currency::FromDouble(v);
+                if (c.ToDouble() == v) return vb::Variant(c);
+            }
+            break;
         case dbDate:
             return vb::Variant(vb::Date{v});
         case dbText:
@@ -395,6 +406,18 @@ void BindValue(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef
     try {
         switch (f.type) {
             case dbBoolean:
+                // True and False are -1 and 0; any other number (the 1 other
+                // tools store for yes, as a Yes/No field reads it) as it is.
+                if (v.Type() != vb::vbBoolean && v.IsNumber()) {
+                    const double d = v.ToDouble();
+                    if (std::isfinite(d) && d != 0.0 && d != -1.0) {
+                        if (d == std::trunc(d) && std::fabs(d) < 9.0e15)
+                            sqlite3_bind_int64(st, index, static_cast<int64_t>(d));
+                        else
+                            sqlite3_bind_double(st, index, d);
+                        return;
+                    }
+                }
                 sqlite3_bind_int(st, index, v.ToBool() ? -1 : 0);
                 return;
             case dbByte:
@@ -405,9 +428,22 @@ void BindValue(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef
                 sqlite3_bind_int64(st, index, static_cast<int64_t>(std::nearbyint(d)));
                 return;
             }
-            case dbCurrency:
+            case dbCurrency: {
+                // A number Currency would round (more than four decimals, or
+                // beyond its range) keeps every digit, as a Currency field
+                // reads one.
+                if (v.Type() != vb::vbCurrency && v.IsNumber()) {
+                    const double d = v.ToDouble();
+                    if (std::isinf(d)) OverflowError(f);
+                    if (!std::isnan(d) && (std::fabs(d) > static_cast<double>(kCurrencyWhole) ||
+                                           vb::Currency::FromDouble(d).ToDouble() != d)) {
+                        sqlite3_bind_double(st, index, d);
+                        return;
+                    }
+                }
                 sqlite3_bind_double(st, index, v.ToCurrency().ToDouble());
                 return;
+            }
             case dbSingle: {
                 const double d = static_cast<double>(static_cast<float>(v.ToDouble()));
                 if (std::isinf(d)) OverflowError(f);

@@ -561,9 +561,14 @@ bool ReadsStoredNumbers(const RecordsetState& s) { return s.editMode == 0 && !s.
 
 // A cell as a number of a field of `type`, read directly: 1 with the number,
 // 0 for Null, -1 where the general route decides (other field types, text,
-// bytes, a real in a Long field, an infinity the set refuses).
+// bytes, a real in a Long field, an infinity the set refuses). A Yes/No or
+// Currency field's number is the number stored, as on the general route; so
+// is a number in a text field (one declared with no type, or STRING), whose
+// text form would keep 15 digits of it.
 int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value) {
-    if (type != dbDouble && type != dbLong && type != 0) return -1;
+    if (type != dbDouble && type != dbLong && type != dbBoolean && type != dbCurrency && type != dbText &&
+        type != dbMemo && type != 0)
+        return -1;
     switch (sqlite3_value_type(cell)) {
         case SQLITE_NULL:
             return 0;

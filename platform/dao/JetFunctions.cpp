@@ -281,6 +281,28 @@ void JetNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_double(ctx, number);
 }
 
+// --- jet_days: a date field's value read as a number, as a record set reads one ---
+//
+// jet_days(value) is jet_number(value) but for a text that is a date
+// (vb::ParseIsoDate: YYYY-MM-DD with a time, to the fraction of a second),
+// which is its days since 30 December 1899, the time of day the fraction.
+void JetDays(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        vb::Date date;
+        try {
+            if (vb::ParseIsoDate(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))), date)) {
+                if (IsWhole(date.serial)) return sqlite3_result_int64(ctx, static_cast<int64_t>(date.serial));
+                return sqlite3_result_double(ctx, date.serial);
+            }
+        } catch (const std::bad_alloc&) {
+            return sqlite3_result_error_nomem(ctx);
+        }
+    }
+    JetNumber(ctx, argc, argv);
+}
+
 // --- First / Last: the first / last non-Null value in the order rows are fed ---
 
 struct Kept {
@@ -471,6 +493,8 @@ void RegisterJetFunctions(sqlite3* db) {
     if (sqlite3_create_function_v2(db, "jet_number", 1, scalar, nullptr, JetNumber, nullptr, nullptr, nullptr) !=
         SQLITE_OK)
         throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL function jet_number.");
+    if (sqlite3_create_function_v2(db, "jet_days", 1, scalar, nullptr, JetDays, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL function jet_days.");
     if (sqlite3_create_function_v2(db, "jet_first", 1, aggregate, nullptr, nullptr, FirstStep, KeptFinal, nullptr) !=
             SQLITE_OK ||
         sqlite3_create_function_v2(db, "jet_last", 1, aggregate, nullptr, nullptr, LastStep, KeptFinal, nullptr) !=

@@ -419,15 +419,34 @@ Date Now() {
 }
 
 std::string DateToIso(Date date) {
-    DateParts p = SplitDate(date);
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-    return buffer;
+    // The time of day to the millisecond, as SQLite's date texts hold it; a
+    // whole second is written without a fraction.
+    double whole = std::trunc(date.serial);
+    int64_t milliseconds = std::llround(std::fabs(date.serial - whole) * 86400000.0);
+    if (milliseconds >= 86400000) {
+        milliseconds -= 86400000;
+        whole += date.serial < 0 ? -1 : 1;
+    }
+    DateParts p = SplitDate(Date{whole});
+    const int64_t seconds = milliseconds / 1000;
+    const int millisecond = static_cast<int>(milliseconds % 1000);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
+                  static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                  static_cast<int>(seconds % 60));
+    std::string text = buffer;
+    if (millisecond != 0) {
+        std::snprintf(buffer, sizeof buffer, ".%03d", millisecond);
+        text += buffer;
+    }
+    return text;
 }
 
 bool ParseIsoDate(std::string_view text, Date& out) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    // The fraction of the second as fraction / scale (up to nine digits: a
+    // date's Double holds no finer time).
+    int64_t fraction = 0, scale = 1;
     std::string copy(Trim(text));
     char sep = 0;
     int consumed = 0;
@@ -445,18 +464,26 @@ bool ParseIsoDate(std::string_view text, Date& out) {
             int sec = 0;
             if (std::sscanf(copy.c_str() + pos + 1, "%2d%n", &s, &sec) != 1) return false;
             pos += size_t(sec) + 1;
-            // fractions of a second are dropped
             if (pos < copy.size() && copy[pos] == '.') {
                 ++pos;
-                while (pos < copy.size() && copy[pos] >= '0' && copy[pos] <= '9') ++pos;
+                const size_t digits = pos;
+                for (; pos < copy.size() && copy[pos] >= '0' && copy[pos] <= '9'; ++pos) {
+                    if (pos - digits >= 9) continue;
+                    fraction = fraction * 10 + (copy[pos] - '0');
+                    scale *= 10;
+                }
             }
         }
         if (pos != copy.size()) return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
-    Date date = DateTime(y, mo, d, h, mi, s);
+    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    Date date = DateSerial(y, mo, d);
     DateParts check = SplitDate(date);
     if (check.day != d || check.month != mo) return false;  // 2023-02-30 and alike
+    // The time of day as one quotient, so that a whole second gives what
+    // TimeSerial gives and a fraction of one is kept.
+    const int64_t second = (int64_t(h) * 3600 + mi * 60 + s) * scale + fraction;
+    date.serial += static_cast<double>(second) / (86400.0 * static_cast<double>(scale));
     out = date;
     return true;
 }

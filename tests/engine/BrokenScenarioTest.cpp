@@ -193,6 +193,46 @@ TEST_F(BrokenScenario, AMissingValueTypeOutsideZeroOneTwoIsRefused) {
     EXPECT_TRUE(Run(AddScenario(db, two))) << engine->get_ErrorInfo();
 }
 
+// The rule of one value to ignore stored without its value names the
+// setting and what it lacks.
+TEST_F(BrokenScenario, AValueToIgnoreWithoutItsValueIsNamed) {
+    StoredScenario s;
+    s.flagsNotGiven = StoredScenario::Unset::Off;
+    s.missingType = "1";
+    EXPECT_TRUE(FailsWith(s, "The scenario's values to ignore are set to Ignore a Specific Value, but no value to "
+                             "ignore is stored with it (its MissingEqual is empty). Edit the scenario's values to "
+                             "ignore: give the value that stands for a missing one, or choose Analyze All values."));
+}
+
+// A field named like a column of the result table is refused naming both,
+// and the tables of an earlier run stay as they were; in the detail table
+// too, which is made after the main one.
+TEST_F(BrokenScenario, AFieldNamedLikeAResultColumnIsNamed) {
+    db->Execute("CREATE VIEW Named AS SELECT G1 AS [count], G2 AS Observed, X1 FROM Data");
+    db->Execute("CREATE TABLE Out1 (kept TEXT)");
+    db->Execute("INSERT INTO Out1 VALUES ('earlier run')");
+    const auto message = [](const std::string& field, const std::string& column, const std::string& table) {
+        return "The field [" + field + "] of [Named] is named like the result column [" + column + "] of [" + table +
+               "]: the result table copies the field beside its own columns, and a table cannot hold two columns of "
+               "one name (letter case aside). Nothing was written. Run the scenario on a query that renames the "
+               "field: one that selects [" +
+               field + "] AS [" + field + "_1] in place of [" + field + "].";
+    };
+    StoredScenario describe = StoredScenario::Of("P", "Describe", {{"count", "G", 1}, {"X1", "X", 1}}, {});
+    describe.input = "Named";
+    EXPECT_FALSE(Run(AddScenario(db, describe)));
+    EXPECT_EQ(engine->get_ErrorInfo(), message("count", "Count", "Out1"));
+    StoredScenario chi = StoredScenario::Of("N", "Chi-Square", {{"count", "G", 1}, {"Observed", "C", 1}},
+                                            {{"ChiDetail", true}, {"ChiAll", true}});
+    chi.input = "Named";
+    EXPECT_FALSE(Run(AddScenario(db, chi)));
+    EXPECT_EQ(engine->get_ErrorInfo(), message("Observed", "Observed", "Out2"));
+    const auto kept = ReadQueryRows(db, "SELECT * FROM Out1;");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].at("kept").ToString(), "earlier run");
+    EXPECT_FALSE(db->TableDefs()->Contains("Out2"));
+}
+
 TEST_F(BrokenScenario, AnUnknownFieldRoleIsNamed) {
     StoredScenario s;
     s.flagsNotGiven = StoredScenario::Unset::Off;

@@ -137,9 +137,9 @@ TEST_F(ResultTables, DuplicateColumnNamesRaiseAndEndTheRunWithTheirText) {
     try {
         BuildOutputFields(tdf, f, {0, dao::dbText, dao::dbDouble}, {0, 20, 8}, {.groupFields = 1, .dataField = true});
         ADD_FAILURE() << "no error";
-    } catch (const vb::VbError& e) {
-        EXPECT_EQ(e.Number(), 3191);  // field defined more than once
-        EXPECT_NE(e.Description().find("DataField"), std::string::npos) << e.Description();
+    } catch (const ResultColumnClash& e) {
+        EXPECT_EQ(e.Column(), "DataField");
+        EXPECT_EQ(e.Table(), "Out");
     }
 
     // Inside a run, the same error is the run's error text and leaves no table.
@@ -166,7 +166,10 @@ TEST_F(ResultTables, DuplicateColumnNamesRaiseAndEndTheRunWithTheirText) {
     scenario.fields = {{"G1", "G", 1}, {"X1", "X", 2}};
     const int32_t id = AddScenario(db, scenario);
     EXPECT_FALSE(Run(id));
-    EXPECT_NE(engine->get_ErrorInfo().find("3191"), std::string::npos) << engine->get_ErrorInfo();
+    EXPECT_EQ(engine->get_ErrorInfo(),
+              "The result table [Out1] would hold two columns named [count] (letter case aside), which a table cannot "
+              "hold: a name taken from the source meets another column's. Nothing was written. Run the scenario on a "
+              "query that renames what gives that name.");
     db->TableDefs()->Refresh();
     EXPECT_FALSE(db->TableDefs()->Contains("Out1"));
 }

@@ -185,6 +185,11 @@ TEST(Dates, IsoTextParses) {
     EXPECT_EQ(DateToIso(d), "2023-07-04 13:05:09");
     ASSERT_TRUE(ParseIsoDate("2023-07-04T13:05", d));
     EXPECT_EQ(DateToIso(d), "2023-07-04 13:05:00");
+    // The fraction of a second is kept, and written back to the millisecond:
+    // 45296 + 43200.25 / 86400, correctly rounded (Python's fractions).
+    ASSERT_TRUE(ParseIsoDate("2024-01-05 12:00:00.250", d));
+    EXPECT_EQ(d.serial, 45296.50000289352);
+    EXPECT_EQ(DateToIso(d), "2024-01-05 12:00:00.250");
     EXPECT_FALSE(ParseIsoDate("2023-02-30", d));
     EXPECT_FALSE(ParseIsoDate("yesterday", d));
     EXPECT_FALSE(ParseIsoDate("2023-07-04 25:00", d));

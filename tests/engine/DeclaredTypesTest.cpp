@@ -1,0 +1,163 @@
+// Columns declared as other tools declare them (BOOLEAN, CURRENCY, STRING,
+// MEMO, DATE, DATETIME) hold what those tools stored: every analysis reads
+// them as a REAL or TEXT column holding the same values reads them.
+#include <sqlite3.h>
+
+#include "EngineTestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+class DeclaredTypes : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        // Shop as SQLAlchemy, pandas or a warehouse export leaves it: Yes/No
+        // as 0 and 1, amounts of five and six decimals, dates as ISO texts
+        // with milliseconds. ShopRef holds the same in REAL and TEXT columns,
+        // the dates as days since 30 December 1899, worked out with Python's
+        // date and fractions (the exact quotient, correctly rounded).
+        Sqlite("CREATE TABLE Shop (region STRING, note MEMO, member BOOLEAN, price CURRENCY, sold DATE, "
+               "at DATETIME, y REAL, score STRING);"
+               "CREATE TABLE ShopRef (region TEXT, note TEXT, member INTEGER, price REAL, sold REAL, at REAL, y REAL, "
+               "score REAL);");
+        struct Row {
+            const char *region, *note;
+            int member;
+            const char *price, *sold, *at, *soldDays, *atDays, *y;
+        };
+        const Row rows[] = {
+            {"East", "red", 1, "3.80037", "2024-01-05", "2024-01-05 12:00:00.250", "45296", "45296.50000289352",
+             "10.5"},
+            {"West", "blue", 0, "12.50001", "2024-02-29", "2024-02-29 23:59:59.999", "45351", "45351.999999988424",
+             "7.25"},
+            {"East", "blue", 1, "7.123456", "2023-12-31", "2023-12-31 00:00:00.001", "45291", "45291.000000011576",
+             "9"},
+            {"West", "red", 1, "0.00005", "2024-03-01", "2024-03-01T06:30:15.5", "45352", "45352.27101273148", "12.75"},
+            {"East", "red", 0, "100.99999", "2024-01-06", "2024-01-06 18:45:00.125", "45297", "45297.78125144676",
+             "6.5"},
+            {"West", "blue", 1, "45.67891", "2024-07-04", "2024-07-04 09:15:30.750", "45477", "45477.38577256945",
+             "11"},
+            {"East", "blue", 0, "2.22222", "2024-01-05", "2024-01-05 12:00:00.500", "45296", "45296.500005787035",
+             "8.25"},
+            {"West", "red", 0, "19.99995", "2024-12-31", "2024-12-31 23:00:00.050", "45657", "45657.958333912036",
+             "5.5"},
+            {"East", "red", 1, "8.00001", "2024-06-15", "2024-06-15 15:15:15.015", "45458", "45458.63559045139", "10"},
+            {"West", "blue", 1, "33.33333", "2024-09-09", "2024-09-09 09:09:09.909", "45544", "45544.3813646875",
+             "13.5"},
+        };
+        std::string sql;
+        for (const Row& r : rows) {
+            const std::string common = std::string("'") + r.region + "', '" + r.note + "', " +
+                                       std::to_string(r.member) + ", " + r.price + ", ";
+            sql += "INSERT INTO Shop VALUES (" + common + "'" + r.sold + "', '" + r.at + "', " + r.y + ", Null);";
+            sql += "INSERT INTO ShopRef VALUES (" + common + r.soldDays + ", " + r.atDays + ", " + r.y + ", Null);";
+        }
+        // Numbers of 17 digits in a text field: read as stored, not as their 15-digit text.
+        sql += "UPDATE Shop SET score = y / 3; UPDATE ShopRef SET score = y / 3;";
+        Sqlite(sql);
+    }
+    // SQL as another tool runs it.
+    void Sqlite(const std::string& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(dbPath.c_str(), &raw), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        sqlite3_close(raw);
+    }
+    // The result tables of the scenario over a source, as text; dropped after.
+    std::vector<std::string> Results(StoredScenario s, const char* source) {
+        s.input = source;
+        std::vector<std::string> rows;
+        if (!Run(AddScenario(db, s))) {
+            ADD_FAILURE() << source << ": " << engine->get_ErrorInfo();
+            return rows;
+        }
+        for (const char* table : {"Out1", "Out2"}) {
+            if (!db->TableDefs()->Contains(table)) continue;
+            for (const std::string& row : TableAsText(db, table)) rows.push_back(row);
+            db->TableDefs()->Delete(table);
+        }
+        return rows;
+    }
+};
+
+TEST_F(DeclaredTypes, EveryAnalysisReadsTheValuesAsStored) {
+    const auto scenario = &StoredScenario::Of;
+    const std::vector<StoredScenario> scenarios = {
+        scenario("P", "Describe",
+                 {{"region", "G", 1},
+                  {"member", "X", 1},
+                  {"price", "X", 2},
+                  {"sold", "X", 3},
+                  {"at", "X", 4},
+                  {"score", "X", 5}},
+                 {{"Mean", true}, {"VarStd", true}, {"VarNRadio", "N-1"}, {"Range", true}, {"Sum", true}}),
+        scenario("P", "Compare", {{"member", "X", 1}, {"price", "X", 2}, {"y", "Y", 1}},
+                 {{"MeanXY", true}, {"TTest", true}}),
+        scenario("P", "Regression", {{"member", "X", 1}, {"price", "X", 2}, {"at", "X", 3}, {"y", "Y", 1}},
+                 {{"RegressType", "M"}, {"RYInt", true}}),
+        scenario("P", "Matrix", {{"member", "X", 1}, {"price", "X", 2}, {"at", "X", 3}, {"y", "X", 4}},
+                 {{"MMean", true}, {"MCov", true}, {"MCor", true}}),
+        scenario("P", "Crosstab", {{"region", "G", 1}, {"note", "C", 1}, {"price", "X", 1}},
+                 {{"XType", "S"}, {"xChi", true}}),
+        scenario("P", "Crosstab", {{"region", "G", 1}, {"note", "C", 1}, {"at", "X", 1}}, {{"XType", "A"}}),
+        scenario("P", "Frequency", {{"at", "X", 1}},
+                 {{"InterV", int16_t(3)}, {"FreqGroupRadio", "Default"}, {"FreqIncRadio", "Lower"}}),
+        // A Currency key is written with every digit.
+        scenario("P", "Describe", {{"price", "G", 1}, {"y", "X", 1}}, {{"Mean", true}}),
+        scenario("N", "Sign Test", {{"note", "G", 1}, {"member", "X", 1}, {"price", "X", 2}},
+                 {{"SignMean", true}, {"SignCustom", true}, {"SignValue", 0.5}}),
+        scenario("G", "ANOVA", {{"region", "C", 1}, {"price", "X", 1}, {"member", "X", 2}},
+                 {{"GroupIgnoreBlanks", false}}),
+        scenario("N", "Chi-Square", {{"region", "G", 1}, {"note", "C", 1}},
+                 {{"ChiAll", true}, {"ChiIgnoreBlanks", false}, {"ChiDetail", true}}),
+    };
+    for (const StoredScenario& s : scenarios) {
+        SCOPED_TRACE(s.subType.ToString());
+        const std::vector<std::string> typed = Results(s, "Shop");
+        EXPECT_FALSE(typed.empty());
+        EXPECT_EQ(typed, Results(s, "ShopRef"));
+    }
+    // By hand, in region East: 3 members of 5; the prices' exact sum
+    // 122.146046 (3.80037 + 7.123456 + 100.99999 + 2.22222 + 8.00001); a time
+    // of day's milliseconds kept (00:00:00.001 is 0.001 / 86400 of a day).
+    StoredScenario describe = scenarios.front();
+    describe.input = "Shop";
+    ASSERT_TRUE(Run(AddScenario(db, describe))) << engine->get_ErrorInfo();
+    const auto east = [&](const char* field) {
+        const auto rows = ReadResultRows(db, "Out1", std::string("region = 'East' AND DataField = '") + field + "'");
+        EXPECT_EQ(rows.size(), 1u) << field;
+        return rows.empty() ? ResultRow{} : rows[0];
+    };
+    EXPECT_EQ(Num(east("member"), "Mean"), 3.0 / 5.0);
+    EXPECT_EQ(Num(east("price"), "Sum"), 122.146046);
+    EXPECT_EQ(Num(east("sold"), "Minimum"), 45291.0);
+    EXPECT_EQ(Num(east("at"), "Minimum"), 45291.000000011576);
+    // A Yes/No key is written as stored: 0 and 1.
+    StoredScenario byMember = scenario("P", "Describe", {{"member", "G", 1}, {"y", "X", 1}}, {{"Mean", true}});
+    byMember.input = "Shop";
+    ASSERT_TRUE(Run(AddScenario(db, byMember))) << engine->get_ErrorInfo();
+    const auto keys = ReadQueryRows(db, "SELECT member + 0 AS k FROM Out1 ORDER BY StatOutputID;");
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].at("k").ToDouble(), 0.0);
+    EXPECT_EQ(keys[1].at("k").ToDouble(), 1.0);
+}
+
+// A text of a date field that is neither a date nor a number is named with
+// its field, and how a date is read.
+TEST_F(DeclaredTypes, ADateThatCannotBePlacedIsNamed) {
+    Sqlite("UPDATE Shop SET sold = '05/01/2024' WHERE price = 3.80037");
+    StoredScenario s = StoredScenario::Of("P", "Describe", {{"sold", "X", 1}}, {{"Mean", true}});
+    s.input = "Shop";
+    ASSERT_FALSE(Run(AddScenario(db, s)));
+    EXPECT_EQ(engine->get_ErrorInfo(),
+              "The field [sold] of [Shop] holds the text \"05/01/2024\", which cannot be placed as a date: a date "
+              "field is read as the days since 30 December 1899, from a date written as 2024-01-05, 2024-01-05 13:30 "
+              "or 2024-01-05 13:30:15.250 (or a number of days). Correct that value, or analyse a query that reads it "
+              "as a missing value and keeps the record: one that selects NULLIF([sold], '05/01/2024') AS [sold] in "
+              "place of [sold].");
+    EXPECT_FALSE(db->TableDefs()->Contains("Out1"));
+}
+
+}  // namespace
