@@ -59,28 +59,27 @@ void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, in
             }
         }
     } else {
+        // Position (N - 1)k/G + 1, 1-based: its whole part and the
+        // remainder of (N - 1)k over G, so that the fraction past the value
+        // is exactly the remainder over G.
+        const auto below = static_cast<uint64_t>(std::max(0.0, dblTotal - 1));
         for (int16_t k = 1; k < G; ++k) {
-            // Position (N - 1)k/G + 1, 1-based; the product is formed before
-            // the division so that whole positions come out whole.
-            const double pos = (dblTotal - 1) * k / G + 1;
-            double whole = std::floor(pos);
-            double frac = pos - whole;
-            if (whole < 1) {
-                whole = 1;
-                frac = 0;
-            }
-            if (whole >= static_cast<double>(M)) {
-                whole = static_cast<double>(M);
-                frac = 0;
+            const uint64_t product = below * static_cast<uint64_t>(k);
+            uint64_t whole = product / static_cast<uint64_t>(G) + 1;
+            uint64_t rest = product % static_cast<uint64_t>(G);
+            if (whole >= M) {
+                whole = M;
+                rest = 0;
             }
             const size_t i = static_cast<size_t>(whole) - 1;
             const double xi = sorted[i].x;
-            if (frac == 0 || sorted[i + 1].x == xi) {
+            if (rest == 0 || sorted[i + 1].x == xi) {
                 out[static_cast<size_t>(k)] = xi;
             } else {
-                // x(i) + f (x(i+1) - x(i)) of the values as typed, rounded
-                // once: 10 + 0.2 (20 - 10) is exactly 12.
-                out[static_cast<size_t>(k)] = InterpolatedValue(xi, sorted[i + 1].x, frac);
+                // x(i) + f (x(i+1) - x(i)) exactly, rounded once: 10 + 0.2
+                // (20 - 10) is exactly 12.
+                out[static_cast<size_t>(k)] =
+                    InterpolatedValue(xi, sorted[i + 1].x, static_cast<double>(rest), static_cast<double>(G));
             }
         }
     }
