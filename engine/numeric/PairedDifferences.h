@@ -16,8 +16,8 @@ class PairedDifferences {
 public:
     void Add(const DecimalValue& x, const DecimalValue& y, double w);
 
-    // Whether every sum was held exactly: values and weights between 2^-200
-    // and 2^200 (beyond, the figures are left to the scaled moments).
+    // Whether every sum was held exactly: values and weights within 2^200
+    // of the first ones (beyond, the figures are left to the scaled moments).
     bool Held() const { return held_; }
     // The mean of the differences, sum w d / sum w, rounded once.
     double MeanDifference() const;
@@ -37,11 +37,16 @@ private:
     ExactSum Second() const;
     // W sum w d^2 - (sum w d)^2, exactly.
     ExactSum Spread() const;
+    // W - 1.
+    ExactSum Degrees() const;
 
     bool held_ = true;
+    bool started_ = false, valueStarted_ = false;
+    int weightExponent_ = 0, valueExponent_ = 0;
+    double unit_ = 1;    // a weight of 1 as held
     bool typed_ = true;  // every value so far typed
     ExactSum weight_;
-    // The stored values' sums, and what the typed decimals add to them.
+    // As held: the stored values' sums, and what the typed decimals add.
     ExactSum first_, second_;
     ExactSum firstTyped_, secondTyped_;
 };
