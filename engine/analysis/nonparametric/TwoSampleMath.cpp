@@ -13,6 +13,7 @@
 
 #include "analysis/nonparametric/HeldRanks.h"
 #include "analysis/nonparametric/TieBlocks.h"
+#include "analysis/nonparametric/TwoDoubles.h"
 
 namespace {
 
@@ -313,54 +314,6 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
     }
     return r;
 }
-
-namespace {
-
-// A number held as the unevaluated sum of two Doubles, hi + lo, some 2^-104
-// of it lost in each operation (Dekker's and Knuth's error-free forms).
-struct TwoDoubles {
-    double hi = 0, lo = 0;
-    double Value() const { return hi + lo; }
-    static TwoDoubles Sum(double a, double b) {
-        const double s = a + b;
-        const double back = s - a;
-        return {s, (a - (s - back)) + (b - back)};
-    }
-    static TwoDoubles Product(double a, double b) {
-        const double p = a * b;
-        return {p, std::fma(a, b, -p)};
-    }
-    static TwoDoubles Of(unsigned __int128 v) {
-        const auto hi = static_cast<double>(v);
-        const auto whole = static_cast<unsigned __int128>(hi);
-        const double lo = v >= whole ? static_cast<double>(v - whole) : -static_cast<double>(whole - v);
-        return Sum(hi, lo);
-    }
-    TwoDoubles operator+(const TwoDoubles& o) const {
-        const TwoDoubles s = Sum(hi, o.hi);
-        return Sum(s.hi, s.lo + lo + o.lo);
-    }
-    TwoDoubles operator*(const TwoDoubles& o) const {
-        const TwoDoubles p = Product(hi, o.hi);
-        return Sum(p.hi, p.lo + (hi * o.lo + lo * o.hi));
-    }
-    TwoDoubles operator*(double f) const {
-        const TwoDoubles p = Product(hi, f);
-        return Sum(p.hi, p.lo + lo * f);
-    }
-};
-
-// a / b: the quotient of the leading parts, corrected by the remainder.
-TwoDoubles Over(const TwoDoubles& a, const TwoDoubles& b) {
-    const double q = a.hi / b.hi;
-    const TwoDoubles back = b * q;
-    const double rest = ((a.hi - back.hi) - back.lo + a.lo) / b.hi;
-    return TwoDoubles::Sum(q, rest);
-}
-
-TwoDoubles Over(const TwoDoubles& a, double b) { return Over(a, TwoDoubles{b, 0}); }
-
-}  // namespace
 
 KruskalWallis KruskalWallisH(const SampleRanks& r) {
     KruskalWallis kw;
