@@ -94,9 +94,15 @@ TEST_F(OneReadingTest, EachFigureIsExactOverOneReading) {
     ASSERT_EQ(detail.size(), 3u);
     const double difference[] = {1.8666666666666667, 0.01666666666666659, -1.8833333333333333};
     const double term[] = {1.4933333333333334, 0.00011904761904761794, 1.5201190476190476};
+    // The shares: O / T, E / T = 1 / 3 and (O - E) / T.
+    const double observedShare[] = {0.6, 0.3357142857142857, 0.0642857142857143};
+    const double differenceShare[] = {0.26666666666666666, 0.00238095238095237, -0.26904761904761904};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Num(detail[i], "Difference"), difference[i]) << i;
         EXPECT_EQ(Num(detail[i], "Chi-Square"), term[i]) << i;
+        EXPECT_EQ(Num(detail[i], "Observed_Pcnt"), observedShare[i]) << i;
+        EXPECT_EQ(Num(detail[i], "Expected_Pcnt"), 1.0 / 3) << i;
+        EXPECT_EQ(Num(detail[i], "Pcnt_Diff"), differenceShare[i]) << i;
     }
 
     // Percentiles: position 6k/100 + 1, the fraction past x(i) exactly the

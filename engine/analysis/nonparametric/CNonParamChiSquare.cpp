@@ -95,6 +95,7 @@ private:
 
     // Per group.
     double total_ = 0;     // T
+    ExactSum totalExact_;  // T exactly
     double expected_ = 0;  // E
     ExactSum heldLess_;    // -T divided by 2^scale_
     double values_ = 0;    // k, the values T is shared among: E = T / k
@@ -432,6 +433,7 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
     ExactSum total;
     for (const ValueRow& row : rows) total.Add(row.exact);
     total_ = total.Value();
+    totalExact_ = total;
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
     values_ = fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_);
@@ -543,13 +545,15 @@ void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
     detail_->Fields(std::string_view("Difference"))->Value(d);
     // A total of 0 leaves the shares undefined: those cells stay Null.
     if (e > 0) SetIfFinite(detail_, "Chi-Square", std::ldexp(HeldTerm(row.exact), scale_));
+    // The shares of the exact sums, each rounded once: E / T is 1 / k, and
+    // (o - E) / T is (k o - T) / (k T).
     if (t != 0) {
-        SetIfFinite(detail_, "Observed_Pcnt", observed / t);
-        SetIfFinite(detail_, "Expected_Pcnt", e / t);
-        SetIfFinite(detail_, "Pcnt_Diff", d / t);
+        SetIfFinite(detail_, "Observed_Pcnt", ExactQuotient(row.exact, totalExact_));
+        SetIfFinite(detail_, "Expected_Pcnt", 1 / values_);
+        SetIfFinite(detail_, "Pcnt_Diff", ExactQuotient(Excess(row.exact), heldKT_));
     }
     detail_->Fields(std::string_view("Cumulative"))->Value(cumul_.Value());
-    if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", cumul_.Value() / t);
+    if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", ExactQuotient(cumul_, totalExact_));
     detail_->Update();
 }
 
