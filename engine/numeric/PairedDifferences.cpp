@@ -5,16 +5,25 @@
 #include <cmath>
 #include <cstdint>
 
+#include "numeric/Numerics.h"
+
 namespace {
 
-// a b, each held exactly, added to sum (subtracted with fNegate) exactly.
-void AddProducts(ExactSum& sum, const ExactSum& a, const ExactSum& b, bool fNegate) {
-    const ExactSum ea = a.Expanded(), eb = b.Expanded();
-    const double* pa = nullptr;
-    const double* pb = nullptr;
-    const int na = ea.Parts(pa), nb = eb.Parts(pb);
-    for (int i = 0; i < na; ++i)
-        for (int j = 0; j < nb; ++j) sum.AddProduct(fNegate ? -pa[i] : pa[i], pb[j]);
+// v times factor, a power of two, where that lies between 2^-200 and 2^200
+// (or is 0): a normal Double there, so the product is exact.
+[[gnu::always_inline]] inline bool Scaled(double v, double factor, double& scaled) {
+    scaled = factor == 1 ? v : v * factor;
+    const double a = std::fabs(scaled);
+    return (a >= 0x1p-200 && a <= 0x1p200) || v == 0;
+}
+
+// The exponent at which the first of some numbers is held: 0 for one between
+// 2^-100 and 2^100, else its own (even, with fEven).
+int ExponentFor(double v, bool fEven) {
+    const double a = std::fabs(v);
+    if (a >= 0x1p-100 && a <= 0x1p100) return 0;
+    const int e = std::clamp(std::ilogb(a), -1000, 1000);
+    return fEven ? e - (e & 1) : e;
 }
 
 }  // namespace
@@ -29,110 +38,92 @@ bool PairedDifferences::Typed(const DecimalValue& v) {
     return IsWritten(v.value);
 }
 
-namespace {
-
-// v 2^-by, where that is exact and lies between 2^-200 and 2^200 (or is 0).
-bool Scaled(double v, int by, double& scaled) {
-    scaled = std::ldexp(v, -by);
-    if (scaled == 0) return v == 0;
-    const double a = std::fabs(scaled);
-    return a >= 0x1p-200 && a <= 0x1p200 && std::ldexp(scaled, by) == v;
-}
-
-}  // namespace
-
 void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!held_) return;
-    // The values are held divided by 2^valueExponent_ and the weights by
-    // 2^weightExponent_ (even), both fixed by the first ones: exact, so the
-    // figures of data times a power of two are the same figures scaled.
-    if (!started_) {
+    // The values are held multiplied by valueFactor_ and the weights by
+    // unit_, powers of two fixed by the first ones (1 for ordinary ones):
+    // exact, so the figures of data times a power of two are the same
+    // figures scaled.
+    if (!started_) [[unlikely]] {
         started_ = true;
-        const int e = std::ilogb(w);
-        weightExponent_ = std::clamp(e - (e & 1), -1000, 1000);
+        weightExponent_ = ExponentFor(w, true);
         unit_ = std::ldexp(1.0, -weightExponent_);
     }
-    if (!valueStarted_ && (x.value != 0 || y.value != 0)) {
+    if (!valueStarted_ && (x.value != 0 || y.value != 0)) [[unlikely]] {
         valueStarted_ = true;
-        valueExponent_ = std::ilogb(std::max(std::fabs(x.value), std::fabs(y.value)));
+        valueExponent_ = ExponentFor(std::max(std::fabs(x.value), std::fabs(y.value)), false);
+        valueFactor_ = std::ldexp(1.0, -valueExponent_);
     }
     double ws = 0, xs = 0, ys = 0;
-    held_ = Scaled(w, weightExponent_, ws) && ws > 0 && Scaled(x.value, valueExponent_, xs) &&
-            Scaled(y.value, valueExponent_, ys);
+    held_ = Scaled(w, unit_, ws) && ws > 0 && Scaled(x.value, valueFactor_, xs) && Scaled(y.value, valueFactor_, ys);
     if (!held_) return;
-    // d = x - y exactly, as dh + dl (Knuth's two-sum).
+    // d = x - y exactly, as dh + dl (Knuth's two-sum), then its deviation
+    // from the first difference, e = eh + el.
     const double dh = xs - ys;
     const double back = dh - xs;
     const double dl = (xs - (dh - back)) + (-ys - back);
-    const double ad = std::fabs(dh);
-    if (ad != 0 && !(ad >= 0x1p-200 && ad <= 0x1p200)) {
+    if (weight_.hi == 0) [[unlikely]] {
+        shift_ = dh;
+        shiftLow_ = dl;
+    }
+    const double eh = dh - shift_;
+    const double eBack = eh - dh;
+    const double el = ((dh - (eh - eBack)) + (-shift_ - eBack)) + (dl - shiftLow_);
+    const double ae = std::fabs(eh);
+    if (ae != 0 && !(ae >= 0x1p-200 && ae <= 0x1p200)) [[unlikely]] {
         held_ = false;
         return;
     }
-    weight_.Add(ws);
-    if (dh != 0) {
-        first_.AddProduct(ws, dh);
-        second_.AddWeightedSquare(ws, dh);
-    }
-    if (dl != 0) {
-        first_.AddProduct(ws, dl);
-        // 2 w dh dl: its own rounding is some 2^-105 of w dh^2.
-        second_.AddProduct(ws, 2 * dh * dl);
-    }
+    weight_.Add(ws, 0);
+    // w e and w e^2, each product exact in its leading part.
+    const double p = ws * eh;
+    first_.Add(p, std::fma(ws, eh, -p) + ws * el);
+    const double square = eh * eh;
+    const double squareLow = std::fma(eh, eh, -square) + 2 * eh * el;
+    const double q = ws * square;
+    second_.Add(q, std::fma(ws, square, -q) + ws * squareLow);
     if (typed_) typed_ = Typed(x) && Typed(y);
     if (typed_) {
-        // The typed difference is d + c: w c and w (2 d c + c^2) more.
-        const double c = std::ldexp(x.correction - y.correction, -valueExponent_);
+        // The typed deviation is e + c: w c and w (2 e c + c^2) more.
+        const double c = (x.correction - y.correction) * valueFactor_;
         if (c != 0) {
-            firstTyped_.AddProduct(ws, c);
-            secondTyped_.AddProduct(ws, (2 * dh + c) * c);
+            firstTyped_.Add(ws * c, 0);
+            secondTyped_.Add(ws * ((2 * eh + c) * c), 0);
         }
     }
 }
 
-ExactSum PairedDifferences::First() const {
-    ExactSum s = first_;
-    if (typed_) s.Add(firstTyped_);
-    return s;
+TwoDoubles PairedDifferences::First() const { return typed_ ? first_.Value() + firstTyped_.Value() : first_.Value(); }
+
+TwoDoubles PairedDifferences::Second() const {
+    return typed_ ? second_.Value() + secondTyped_.Value() : second_.Value();
 }
 
-ExactSum PairedDifferences::Second() const {
-    ExactSum s = second_;
-    if (typed_) s.Add(secondTyped_);
-    return s;
+TwoDoubles PairedDifferences::Spread() const {
+    const TwoDoubles first = First();
+    return Weight() * Second() + (first * first) * -1.0;
 }
 
-ExactSum PairedDifferences::Spread() const {
-    ExactSum spread;
-    AddProducts(spread, weight_, Second(), false);
-    const ExactSum first = First();
-    AddProducts(spread, first, first, true);
-    return spread;
+double PairedDifferences::MeanDifference() const {
+    const TwoDoubles mean = Over(First(), Weight()) + TwoDoubles::Sum(shift_, shiftLow_);
+    return std::ldexp(mean.Value(), valueExponent_);
 }
-
-ExactSum PairedDifferences::Degrees() const {
-    ExactSum degrees = weight_;
-    degrees.Add(-unit_);
-    return degrees;
-}
-
-double PairedDifferences::MeanDifference() const { return std::ldexp(ExactQuotient(First(), weight_), valueExponent_); }
 
 double PairedDifferences::DifferenceDeviation() const {
-    const ExactSum spread = Spread();
+    const TwoDoubles spread = Spread();
     if (!(spread.Value() > 0)) return 0;
-    ExactSum divisor;  // W (W - 1)
-    AddProducts(divisor, weight_, Degrees(), false);
-    return std::ldexp(std::sqrt(ExactQuotient(spread, divisor)), valueExponent_);
+    const double variance = Over(spread, Weight() * Degrees()).Value();
+    return std::ldexp(std::sqrt(variance), valueExponent_);
 }
 
 std::optional<double> PairedDifferences::PairedT() const {
-    const ExactSum spread = Spread();
+    const TwoDoubles spread = Spread();
     if (!(spread.Value() > 0)) return std::nullopt;
     // mean / sqrt(var / W) = sum w d sqrt((W - 1) / (W sum w d^2 - (sum w d)^2)),
     // which the values' scale leaves unchanged and the weights' moves by
-    // half its exponent.
-    const double t = std::ldexp(First().Value() * std::sqrt(ExactQuotient(Degrees(), spread)), weightExponent_ / 2);
+    // half its exponent; sum w d = sum w e + W shift.
+    const TwoDoubles sum = First() + Weight() * TwoDoubles::Sum(shift_, shiftLow_);
+    const double t = std::ldexp(sum.Value() * std::sqrt(Over(Degrees(), spread).Value()), weightExponent_ / 2);
     if (!std::isfinite(t)) return std::nullopt;
     return t;
 }

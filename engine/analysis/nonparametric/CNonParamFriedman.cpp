@@ -22,7 +22,7 @@
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
 #include "analysis/nonparametric/TieBlocks.h"
-#include "analysis/nonparametric/TwoDoubles.h"
+#include "numeric/TwoDoubles.h"
 #include "numeric/CZValue.h"
 #include "numeric/Numerics.h"
 #include "numeric/WeightedMoments.h"

@@ -13,7 +13,7 @@
 
 #include "analysis/nonparametric/HeldRanks.h"
 #include "analysis/nonparametric/TieBlocks.h"
-#include "analysis/nonparametric/TwoDoubles.h"
+#include "numeric/TwoDoubles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// A number in two Doubles for the rank tests' statistics, formed from exact
+// A number in two Doubles for statistics formed from exact or nearly exact
 // sums and rounded once at the end.
 #pragma once
 
