@@ -46,6 +46,18 @@ namespace {
 class WeightShares {
 public:
     WeightShares(const std::vector<StagedValue>& sorted, int16_t G) : sorted_(sorted), g_(G) {
+        // Whole weights whose total times G stays below 2^53 (counts, the
+        // common case) add and compare exactly as Doubles.
+        whole_ = true;
+        for (const StagedValue& v : sorted) {
+            if (!(v.w == std::floor(v.w) && v.w < 0x1p53)) {
+                whole_ = false;
+                break;
+            }
+            wholeTotal_ += v.w;
+        }
+        if (whole_ && wholeTotal_ * G < 0x1p53) return;
+        whole_ = false;
         decimal_ = Decimals();
         if (decimal_) return;
         // Weights far from 1 scaled by a power of two, exactly, so that
@@ -57,13 +69,16 @@ public:
     }
     // Adds the weight of value r to the cumulative one.
     void Take(size_t r) {
-        if (decimal_)
+        if (whole_)
+            wholeCumul_ += sorted_[r].w;
+        else if (decimal_)
             cumulDecimal_ += mantissas_[r];
         else
             cumul_.Add(std::ldexp(sorted_[r].w, scale_));
     }
     // Whether the cumulative weight has reached k/G of the total.
     bool Reached(int16_t k) {
+        if (whole_) return wholeCumul_ * static_cast<double>(g_) >= wholeTotal_ * k;
         if (decimal_) return cumulDecimal_ * g_ >= totalDecimal_ * k;
         ExactSum d;
         AddTimes(d, cumul_, g_);
@@ -86,11 +101,16 @@ private:
         for (const StagedValue& v : sorted_) {
             int64_t m = 0;
             int scale = 0;
-            if (!(v.w > 0 && v.w < 1e15) || !DecimalDigits15(v.w, m, scale) || scale < 0 || scale > 22) return false;
-            double ten = 1;
-            for (int i = 0; i < scale; ++i) ten *= 10;
-            if (static_cast<double>(m) / ten != v.w) return false;
-            while (scale > 0 && m % 10 == 0) m /= 10, --scale;
+            if (!(v.w > 0 && v.w < 1e15)) return false;
+            if (v.w == std::floor(v.w)) {
+                m = static_cast<int64_t>(v.w);  // a whole weight, the common case
+            } else {
+                if (!DecimalDigits15(v.w, m, scale) || scale < 0 || scale > 22) return false;
+                double ten = 1;
+                for (int i = 0; i < scale; ++i) ten *= 10;
+                if (static_cast<double>(m) / ten != v.w) return false;
+                while (scale > 0 && m % 10 == 0) m /= 10, --scale;
+            }
             common = std::max(common, scale);
             digits.emplace_back(m, scale);
         }
@@ -111,7 +131,8 @@ private:
 
     const std::vector<StagedValue>& sorted_;
     __int128 g_;
-    bool decimal_ = false;
+    bool whole_ = false, decimal_ = false;
+    double wholeTotal_ = 0, wholeCumul_ = 0;
     std::vector<__int128> mantissas_;
     __int128 totalDecimal_ = 0;
     __int128 cumulDecimal_ = 0;
