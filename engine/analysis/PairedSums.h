@@ -4,18 +4,33 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 
 struct PairedSums {
-    WeightedCoMoments moments;     // count, weights, means, central sums
-    ExactSum below, equal, above;  // weights of x < y, x = y, x > y
+    WeightedCoMoments moments;      // count, weights, means, central sums
+    PairedDifferences differences;  // the differences x - y in one reading
+    ExactSum below, equal, above;   // weights of x < y, x = y, x > y
 
     int32_t Count() const { return moments.Count(); }
     double Weight() const { return moments.Weight(); }
 
+    // The differences' figures: from their exact sums, or beyond the range
+    // those hold, from the scaled moments.
+    double MeanDifference() const {
+        return differences.Held() ? differences.MeanDifference() : moments.MeanDifference();
+    }
+    double DifferenceDeviation() const {
+        return differences.Held() ? differences.DifferenceDeviation() : moments.DifferenceDeviation();
+    }
+    std::optional<double> PairedT() const { return differences.Held() ? differences.PairedT() : moments.PairedT(); }
+
     void Add(double x, const DecimalValue& y, double weight) {
-        moments.Add(SplitDecimal(x), y, weight);
+        const DecimalValue xValue = SplitDecimal(x);
+        moments.Add(xValue, y, weight);
+        differences.Add(xValue, y, weight);
         if (x < y.value) {
             below.Add(weight);
         } else if (x == y.value) {

@@ -151,27 +151,65 @@ double DecimalCorrection(double x) {
 
 double ValueDifference(double a, double b) {
     if (!std::isfinite(a) || !std::isfinite(b) || !IsWritten(a) || !IsWritten(b)) return a - b;
+    return WrittenDifference(a, b);
+}
+
+double WrittenDifference(double a, double b) {
+    if (!std::isfinite(a) || !std::isfinite(b)) return a - b;
     double d = 0;
     if (DecimalDigits15Difference(a, b, d)) return d;
     return Rounded(Subtract(DecimalOf(a, 15), DecimalOf(b, 15)));
 }
 
-double InterpolatedValue(double low, double high, double fraction) {
-    if (!std::isfinite(low) || !std::isfinite(high)) return low + fraction * (high - low);
-    // low + f (high - low) with each value its decimal: the values and their
-    // corrections added exactly, each product with its error.
-    const double cl = DecimalCorrection(low), ch = DecimalCorrection(high);
-    ExactSum sum;
-    sum.Add(low);
-    sum.Add(cl);
-    // Far below the normal range a product's error is no Double, and the
-    // product goes in rounded: within a hair of the exact value still.
-    sum.AddProduct(fraction, high);
-    sum.AddProduct(-fraction, low);
-    sum.AddProduct(fraction, ch);
-    sum.AddProduct(-fraction, cl);
-    const double value = sum.Value();
-    return std::isfinite(value) ? value : low + fraction * (high - low);
+namespace {
+
+// low + (num / den) (high - low) for values below 2^-1000, which are whole
+// multiples of the smallest subnormal: the exact quotient in those units
+// rounded once (ties to even). False where the result is no subnormal-grid
+// integer below 2^53 units or the numbers are too large for the integers.
+bool InterpolatedAmongSubnormals(double low, double high, double num, double den, double& value) {
+    if (!(den < 0x1p40 && num >= 0 && num <= den)) return false;
+    const auto l = static_cast<__int128>(std::ldexp(low, 1074));
+    const auto h = static_cast<__int128>(std::ldexp(high, 1074));
+    const auto n = static_cast<__int128>(num), d = static_cast<__int128>(den);
+    const __int128 t = d * l + n * (h - l);
+    __int128 q = t / d;
+    const __int128 r = t % d;
+    const __int128 twice = 2 * (r < 0 ? -r : r);
+    if (twice > d || (twice == d && (q & 1) != 0)) q += t < 0 ? -1 : 1;
+    constexpr __int128 kExact = static_cast<__int128>(1) << 53;
+    if (!(q < kExact && q > -kExact)) return false;
+    value = std::ldexp(static_cast<double>(static_cast<int64_t>(q)), -1074);
+    return true;
+}
+
+}  // namespace
+
+double InterpolatedValue(double low, double high, double num, double den) {
+    const double plain = low + num / den * (high - low);
+    if (!std::isfinite(low) || !std::isfinite(high) || !(den > 0)) return plain;
+    const double size = std::max(std::fabs(low), std::fabs(high));
+    double value = 0;
+    if (size < 0x1p-1000 && InterpolatedAmongSubnormals(low, high, num, den, value)) return value;
+    // Values scaled by a power of two (exactly) where a product would leave
+    // the normal range, and scaled back: the result lies between them.
+    const int scale = size > 0x1p1000 ? -30 : size < 0x1p-900 ? 1000 : 0;
+    // One reading of the two: their decimals where both are typed, else
+    // both as stored.
+    const bool typed = IsWritten(low) && IsWritten(high);
+    const double cl = typed ? std::ldexp(DecimalCorrection(low), scale) : 0;
+    const double ch = typed ? std::ldexp(DecimalCorrection(high), scale) : 0;
+    const double l = std::ldexp(low, scale), h = std::ldexp(high, scale);
+    // (den - num) low + num high over den, every product exact.
+    const double rest = den - num;
+    ExactSum sum, whole;
+    sum.AddProduct(rest, l);
+    sum.AddProduct(num, h);
+    sum.AddProduct(rest, cl);
+    sum.AddProduct(num, ch);
+    whole.Add(den);
+    value = std::ldexp(ExactQuotient(sum, whole), -scale);
+    return std::isfinite(value) ? value : plain;
 }
 
 double PreciseSum(std::initializer_list<double> terms) {

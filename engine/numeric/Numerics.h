@@ -51,11 +51,18 @@ bool IsWritten(double x);
 // plain binary one.
 double ValueDifference(double a, double b);
 
-// low + fraction (high - low) for two values as read and a fraction formed
-// from positions: the values taken as the decimals they are typed as (see
-// ValueDifference), the whole rounded once, so that 10 + 0.2 (20 - 10) is 12
-// and halfway between -1.1 and 0.123456789012345 is -0.4882716054938275.
-double InterpolatedValue(double low, double high, double fraction);
+// The exact difference of the decimals that 15 significant digits write a
+// and b as, rounded once, at any magnitude and whether or not the values
+// were typed so: 0.3 less 0.1 + 0.2 (0.30000000000000004) is 0.
+double WrittenDifference(double a, double b);
+
+// low + (num / den) (high - low) for two values as read and a fraction of
+// whole numbers (a percentile's position past a value), exactly, rounded
+// once. Both values are taken as the decimals they are typed as where both
+// are typed (see ValueDifference), else both as stored, so that 10 + 0.2
+// (20 - 10) is 12 and halfway between -1.1 and 0.123456789012345 is
+// -0.4882716054938275.
+double InterpolatedValue(double low, double high, double num, double den);
 
 // The sum of the terms formed in the decimal type (each kept to 15 significant
 // digits, added exactly) when FitsDecimal(terms), else in Double.

@@ -20,6 +20,7 @@
 // Weights far from 1 are held divided by a power of two too (HeldWeights).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -102,18 +103,19 @@ private:
 // The mean of the values as the sum of w x over the sum of weights, each
 // held exactly (ExactSum) and the quotient rounded once, so that the same
 // values give the same mean in every analysis: 0.1, 0.2, ..., 2.9 give 1.5,
-// where the shifted mean's own rounding gives 1.5000000000000004. Where a
-// product w x is beyond what an exact sum takes (near the largest Double or
-// the subnormals) or the weights are held scaled, the sums of w x and of w
-// are kept instead while a Double holds every product and every sum exactly
-// (each held divided by a power of two fixed by its first term, so that
-// values and weights at any scale keep the same digits); at the first
-// product or sum that a Double does not hold that gives up too, and the
-// shifted mean serves.
+// where the shifted mean's own rounding gives 1.5000000000000004. Weights
+// far from 1 (from the first one) enter the exact sum divided by a power of
+// two, so that weights of 1e300 or of the subnormals keep every product.
+// Where a product w x is still beyond what an exact sum takes, the sums of
+// w x and of w are kept instead while a Double holds every product and every
+// sum exactly (each held divided by a power of two fixed by its first term,
+// so that values and weights at any scale keep the same digits); at the
+// first product or sum that a Double does not hold that gives up too, and
+// the shifted mean serves.
 class ExactMean {
 public:
     void Add(const DecimalValue& x, double w) {
-        if (products_) products_ = sumWX_.AddProduct(w, x.value);
+        if (products_) products_ = AddProduct(w, x.value);
         if (!exact_) return;
         if (!std::isfinite(x.value) || !std::isfinite(w)) {
             exact_ = false;
@@ -131,7 +133,11 @@ public:
         correction_ += std::ldexp(std::ldexp(x.correction, -ex) * mw, ex + ew - sumExponent_);
     }
     void Merge(const ExactMean& other) {
-        products_ = products_ && other.products_;
+        products_ = products_ && other.products_ && (!other.started_ || !started_ || scaleW_ == other.scaleW_);
+        if (!started_ && other.started_) {
+            started_ = true;
+            scaleW_ = other.scaleW_;
+        }
         if (products_) sumWX_.Add(other.sumWX_);
         exact_ = exact_ && other.exact_ && Take(weight_, weightExponent_, other.weight_, other.weightExponent_) &&
                  TakeSum(other.sum_, other.sumExponent_);
@@ -139,9 +145,12 @@ public:
     }
     // The sum of w x rounded once (an infinity beyond a Double); NaN once a
     // product passed a Double.
-    double SumOfProducts() const { return products_ ? sumWX_.Value() : std::numeric_limits<double>::quiet_NaN(); }
-    // The sum of w x held exactly; null once a product was not.
-    const ExactSum* Products() const { return products_ ? &sumWX_ : nullptr; }
+    double SumOfProducts() const {
+        return products_ ? std::ldexp(sumWX_.Value(), scaleW_) : std::numeric_limits<double>::quiet_NaN();
+    }
+    // The sum of w x held exactly; null once a product was not, or where
+    // the sum is held scaled.
+    const ExactSum* Products() const { return products_ && scaleW_ == 0 ? &sumWX_ : nullptr; }
     // The sums of w x and of w as sum 2^sumExponent and weight
     // 2^weightExponent, where both are held exactly in Doubles and no
     // decimal correction entered them; false otherwise.
@@ -158,11 +167,16 @@ public:
     // else the sums kept in Doubles, whose quotient takes in the values'
     // decimal corrections (DecimalDeviation.h) through its exact remainder.
     std::optional<double> Mean(const HeldWeights& weights) const {
-        if (products_ && weights.Exponent() == 0 && weights.Held() > 0) {
+        if (products_ && weights.Exponent() == 0 && scaleW_ == 0 && weights.Held() > 0) {
             // A sum of w x beyond a Double leaves the mean to the sums below.
             double mean = 0;
             if (!PlainQuotient(sumWX_, weights.Sum(), mean)) mean = ExactQuotient(sumWX_, weights.Sum());
             if (std::isfinite(mean)) return mean;
+        } else if (products_ && weights.Held() > 0) {
+            // Both sums held scaled: their quotient scaled back, exact where
+            // the mean is a normal Double.
+            const double mean = std::ldexp(ExactQuotient(sumWX_, weights.Sum()), scaleW_ - weights.Exponent());
+            if (std::isfinite(mean) && (mean == 0 || std::fabs(mean) >= 0x1p-1022)) return mean;
         }
         if (!exact_ || !(weight_ > 0)) return std::nullopt;
         const double q = sum_ / weight_;
@@ -171,6 +185,19 @@ public:
     }
 
 private:
+    // Adds w x to the sum of products exactly; false where it cannot. Weights
+    // far from 1 (the first one fixes it) are held divided by a power of two,
+    // so that weights of 1e300 or of the subnormals keep every product exact.
+    bool AddProduct(double w, double x) {
+        if (!started_) [[unlikely]] {
+            started_ = true;
+            const double a = std::fabs(w);
+            scaleW_ = a >= 0x1p-300 && a <= 0x1p300 ? 0 : std::clamp(std::ilogb(a), -1000, 1000);
+        }
+        if (scaleW_ == 0) return sumWX_.AddProduct(w, x);
+        const double ws = std::ldexp(w, -scaleW_);
+        return std::ldexp(ws, scaleW_) == w && sumWX_.AddProduct(ws, x);
+    }
     // num / den rounded once, as ExactQuotient, where num is held in two
     // Doubles and den in one, all far from the ends of a Double, and the
     // quotient of their rounded values lies clearly within half a unit of
@@ -236,8 +263,10 @@ private:
         return exact;
     }
 
-    ExactSum sumWX_;
+    ExactSum sumWX_;        // held divided by 2^scaleW_
     bool products_ = true;  // every product w x went into sumWX_ exactly
+    bool started_ = false;
+    int scaleW_ = 0;
     bool exact_ = true;
     double sum_ = 0, weight_ = 0, correction_ = 0;
     int sumExponent_ = 0, weightExponent_ = 0;

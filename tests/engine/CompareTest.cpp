@@ -142,6 +142,23 @@ TEST_F(CompareTest, ASubnormalWeightReadFirstIsNoInfiniteT) {
     EXPECT_NEAR(Num(rows[0], "Paired_t-Value") / -5.719266734527672e162, 1, 0.1);
 }
 
+// Weights of 1, 2, 3 and 7 times 5e-324: the means are sum w x / sum w of
+// the stored values (exact fractions), rounded once.
+TEST_F(CompareTest, SubnormalWeightsGiveTheExactMeans) {
+    const double u = 5e-324;
+    AppendRows({{"a", N, 1.5, N, 0.1, u},
+                {"a", N, 2.25, N, 0.7, 2 * u},
+                {"a", N, 0.3, N, 1.3, 3 * u},
+                {"a", N, 4.1, N, 2.9, 7 * u}});
+    StoredScenario s =
+        StoredScenario::Of("P", "Compare", {{"X1", "X", 1}, {"Y", "Y", 1}, {"W", "W", 1}}, {{"MeanXY", true}});
+    ASSERT_TRUE(Run(AddScenario(db, s))) << engine->get_ErrorInfo();
+    const auto rows = ReadResultRows(db, "Out1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Num(rows[0], "MeanX"), 2.738461538461538);
+    EXPECT_EQ(Num(rows[0], "MeanY"), 1.9769230769230768);
+}
+
 // Six weights of 5e-324 beside one of 2, the heavy record first, last and
 // between: the spread of the differences lies below the normal Doubles in
 // every order (Mdd some 2.6e-321), and the deviation and t keep their digits.

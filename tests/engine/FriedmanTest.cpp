@@ -160,6 +160,20 @@ TEST_F(Friedman, ASmallStatisticOverManyWeightedRecordsKeepsItsDigits) {
     EXPECT_NEAR(Num(row, "Chi-Squared"), 1.43333285555571481e-05, 1.43e-05 * 1e-13);
 }
 
+// Decimal weights: the statistic 12 sum (R - W (k + 1) / 2)^2 / (W k (k + 1))
+// over the stored weights in exact fractions (python), rounded once; rounded
+// rank sums, weight and spread left it 7 units in the last place off.
+TEST_F(Friedman, DecimalWeightsGiveTheExactStatistic) {
+    AddRow("D", {1.0, 3.0, 1.0}, 2.49);
+    AddRow("D", {3.0, 4.0, 4.0}, 2.17);
+    AddRow("D", {4.0, 4.0, 4.0}, 2.9);
+    AddRow("D", {2.0, 3.0, 1.0}, 0.2);
+    AddRow("D", {4.0, 2.0, 3.0}, 2.9);
+    AddRow("D", {4.0, 3.0, 4.0}, 1.57);
+    ASSERT_TRUE(Run(Scenario(true, {"A", "B", "C"}))) << engine->get_ErrorInfo();
+    EXPECT_EQ(Num(GroupResult("D"), "Chi-Squared"), 0.06022485690923954);
+}
+
 // Group Q's records at equal weights w far from 1: W = 5w and every rank sum
 // is w times the unweighted one, so the statistic is w times 1.08 (the
 // unweighted one above), the mean ranks stay.

@@ -125,6 +125,29 @@ TEST_F(Kruskal, ASmallHOverManyWeightedRecordsKeepsItsDigits) {
     EXPECT_NEAR(Num(rows[1], "H"), 1.69696963599632883e-07, 1.7e-07 * 1e-13);
 }
 
+// Census counts with ties across the samples (3e8 observations): H and the
+// tie-corrected H of the expanded samples, exact rational arithmetic
+// (python's fractions: mid-ranks p + (t + 1) / 2, H / (1 - sum (t^3 - t) /
+// (N^3 - N))), each rounded once.
+TEST_F(Kruskal, CensusCountsWithTiesAreExact) {
+    const vb::Variant null = vb::Variant::Null();
+    Fill({{"c", "A", 1.0, null, 12345678.0},
+          {"c", "A", 2.0, null, 23456789.0},
+          {"c", "A", 4.0, null, 34567891.0},
+          {"c", "B", 2.0, null, 45678912.0},
+          {"c", "B", 3.0, null, 56789123.0},
+          {"c", "B", 4.0, null, 16789234.0},
+          {"c", "C", 1.0, null, 27891345.0},
+          {"c", "C", 3.0, null, 38912456.0},
+          {"c", "C", 5.0, null, 49123567.0}});
+    ASSERT_TRUE(Run(Scenario("N Sample", {}, {"X1"}, true, true))) << engine->get_ErrorInfo();
+    const auto rows = ReadResultRows(db, "Out1");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Num(rows[0], "Count"), 305554995);
+    EXPECT_EQ(Num(rows[0], "H"), 13913383.92709178);
+    EXPECT_EQ(Num(rows[0], "H_(ties)"), 14699752.67569607);
+}
+
 // Whole parts of the weights are the counts: a record below 1 takes no rank
 // and is no observation, a sample of such records none. Group f expands to
 // p = {3, 3, 5}, q = {4, 6}: ranks 1.5 1.5 4 and 3 5. Groups s300 and s480

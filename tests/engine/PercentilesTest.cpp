@@ -44,6 +44,16 @@ TEST(PercentilePoints, InterpolatesBetweenNeighboursAtFractionalPositions) {
     EXPECT_EQ(Points(Values({1, 2, 2, 9}), false, 2), (std::vector<double>{1, 2, 9}));
 }
 
+TEST(PercentilePoints, AmongSubnormalsEachPointIsExact) {
+    // Halfway between 1 and 4 units of the smallest subnormal is 2.5 units,
+    // which rounds to the even 2.
+    const double u = 4.9406564584124654e-324;
+    EXPECT_EQ(Points(Values({u, 4 * u}), false, 2)[1], 2 * u);
+    // Weights of 2 and 7 units: a quarter of 9 units is 2.25, which the
+    // first weight does not reach (9 / 4 rounds to 2 units).
+    EXPECT_EQ(Points(Values({1, 2}, {2 * u, 7 * u}), true, 4), (std::vector<double>{1, 2, 2, 2, 2}));
+}
+
 TEST(PercentilePoints, SingleValueFillsEveryPoint) {
     EXPECT_EQ(Points(Values({7.5}), false, 4), (std::vector<double>(5, 7.5)));
     EXPECT_EQ(Points(Values({7.5}, {3}), true, 100), (std::vector<double>(101, 7.5)));

@@ -140,6 +140,23 @@ TEST_F(TTestRun, WholeWeightsEqualRepeatedRecords) {
     EXPECT_NEAR(Num(out[0], "Prob_(2-tail)_Separate"), 0.361195257572941, 1e-9);
 }
 
+// Every record at weight 1e300: cell u holds 1e10, -1e10 and 2.5, whose
+// products with the weights pass the largest Double while their sum does
+// not. Exact fractions: Sum = 1e300 * 2.5, Mean = 2.5 / 3, each rounded once.
+TEST_F(TTestRun, DetailMeanAndSumOfProductsBeyondADouble) {
+    std::vector<TrialRow> rows;
+    for (double x : {1e10, -1e10, 2.5}) rows.push_back({"g", "u", vb::Variant::Null(), vb::Variant::Null(), x, 1e300});
+    for (double x : {1.0, 2.0}) rows.push_back({"g", "v", vb::Variant::Null(), vb::Variant::Null(), x, 1e300});
+    CreateTrial(db, rows);
+    const int32_t id = enginetest::AddScenario(
+        db, GroupScenario("Two Sample t-Test", {{"A", "C"}, {"X", "X"}, {"W", "W"}}, true, "Out2"));
+    ASSERT_TRUE(Run(id)) << engine->get_ErrorInfo();
+    const std::vector<Row> detail = ReadResultRows(db, "Out2", "A = 'u'");
+    ASSERT_EQ(detail.size(), 1u);
+    EXPECT_EQ(Num(detail[0], "Mean"), 0.8333333333333334);
+    EXPECT_EQ(Num(detail[0], "Sum"), 2.5e300);
+}
+
 TEST_F(TTestRun, ConstantValuesLeaveTheTestsNull) {
     std::vector<TrialRow> rows;
     AddCells(rows, "g", {{"a", {5, 5, 5}}, {"b", {5, 5}}, {"c", {4, 6}}});

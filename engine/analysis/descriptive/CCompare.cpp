@@ -138,11 +138,11 @@ void CCompare::WriteData(const GroupValues& group, int32_t lngRecords) {
             if (means_) {
                 set("MeanX", m.MeanX());
                 set("MeanY", m.MeanY());
-                set("MeanDiff", m.MeanDifference());
+                set("MeanDiff", s.MeanDifference());
             }
             if (W > 1) {
                 // The spread of the differences x - y, accumulated as such.
-                const double sdd = m.DifferenceDeviation();
+                const double sdd = s.DifferenceDeviation();
                 if (means_ && sdd > 0) set("StdDevDiff", sdd);
                 if (corr_) {
                     set("Covariance", m.Covariance());
@@ -153,7 +153,7 @@ void CCompare::WriteData(const GroupValues& group, int32_t lngRecords) {
                 }
                 if (ttest_) {
                     SetIfFinite(out_, "T-DF", W - 1);
-                    if (const auto paired = m.PairedT()) {
+                    if (const auto paired = s.PairedT()) {
                         const double t = *paired;
                         const double p = prob_.Quarn_CalcProb("T", t, W - 1, 0);
                         SetIfFinite(out_, "Paired_t-Value", t);

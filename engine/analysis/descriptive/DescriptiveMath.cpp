@@ -37,6 +37,112 @@ int16_t PercentileGroups(const std::string& strPcntiles) {
     }
 }
 
+namespace {
+
+// The cumulative weights of values sorted ascending against the shares k/G
+// of their total, each comparison exact over one reading of the weights:
+// the decimals they were typed as where every weight is typed (so that
+// weights 0.1 and 0.2 reach what 0.3 does), else the weights as stored.
+class WeightShares {
+public:
+    WeightShares(const std::vector<StagedValue>& sorted, int16_t G) : sorted_(sorted), g_(G) {
+        // Whole weights whose total times G stays below 2^53 (counts, the
+        // common case) add and compare exactly as Doubles.
+        whole_ = true;
+        for (const StagedValue& v : sorted) {
+            if (!(v.w == std::floor(v.w) && v.w < 0x1p53)) {
+                whole_ = false;
+                break;
+            }
+            wholeTotal_ += v.w;
+        }
+        if (whole_ && wholeTotal_ * G < 0x1p53) return;
+        whole_ = false;
+        decimal_ = Decimals();
+        if (decimal_) return;
+        // Weights far from 1 scaled by a power of two, exactly, so that
+        // G times a sum neither overflows nor falls among the subnormals.
+        double largest = 0;
+        for (const StagedValue& v : sorted) largest = std::max(largest, v.w);
+        scale_ = largest > 0x1p900 ? -200 : largest < 0x1p-900 ? 1000 : 0;
+        for (const StagedValue& v : sorted) total_.Add(std::ldexp(v.w, scale_));
+    }
+    // Adds the weight of value r to the cumulative one.
+    void Take(size_t r) {
+        if (whole_)
+            wholeCumul_ += sorted_[r].w;
+        else if (decimal_)
+            cumulDecimal_ += mantissas_[r];
+        else
+            cumul_.Add(std::ldexp(sorted_[r].w, scale_));
+    }
+    // Whether the cumulative weight has reached k/G of the total.
+    bool Reached(int16_t k) {
+        if (whole_) return wholeCumul_ * static_cast<double>(g_) >= wholeTotal_ * k;
+        if (decimal_) return cumulDecimal_ * g_ >= totalDecimal_ * k;
+        ExactSum d;
+        AddTimes(d, cumul_, g_);
+        AddTimes(d, total_, -k);
+        return d.Value() >= 0;
+    }
+
+private:
+    static void AddTimes(ExactSum& sum, const ExactSum& s, double factor) {
+        const ExactSum parts = s.Expanded();
+        const double* part = nullptr;
+        for (int j = parts.Parts(part); j-- > 0;) sum.AddProduct(factor, part[j]);
+    }
+    // Every weight as a whole number of units of one power of ten, where
+    // each is typed and G times the total stays within 127 bits.
+    bool Decimals() {
+        int common = 0;
+        std::vector<std::pair<int64_t, int>> digits;
+        digits.reserve(sorted_.size());
+        for (const StagedValue& v : sorted_) {
+            int64_t m = 0;
+            int scale = 0;
+            if (!(v.w > 0 && v.w < 1e15)) return false;
+            if (v.w == std::floor(v.w)) {
+                m = static_cast<int64_t>(v.w);  // a whole weight, the common case
+            } else {
+                if (!DecimalDigits15(v.w, m, scale) || scale < 0 || scale > 22) return false;
+                double ten = 1;
+                for (int i = 0; i < scale; ++i) ten *= 10;
+                if (static_cast<double>(m) / ten != v.w) return false;
+                while (scale > 0 && m % 10 == 0) m /= 10, --scale;
+            }
+            common = std::max(common, scale);
+            digits.emplace_back(m, scale);
+        }
+        __int128 total = 0;
+        mantissas_.reserve(digits.size());
+        for (const auto& [m, scale] : digits) {
+            __int128 term = m;
+            for (int i = scale; i < common; ++i)
+                if (__builtin_mul_overflow(term, 10, &term)) return false;
+            if (__builtin_add_overflow(total, term, &total)) return false;
+            mantissas_.push_back(term);
+        }
+        __int128 product = 0;
+        if (__builtin_mul_overflow(total, static_cast<__int128>(g_), &product)) return false;
+        totalDecimal_ = total;
+        return true;
+    }
+
+    const std::vector<StagedValue>& sorted_;
+    __int128 g_;
+    bool whole_ = false, decimal_ = false;
+    double wholeTotal_ = 0, wholeCumul_ = 0;
+    std::vector<__int128> mantissas_;
+    __int128 totalDecimal_ = 0;
+    __int128 cumulDecimal_ = 0;
+    int scale_ = 0;
+    ExactSum total_;
+    ExactSum cumul_;
+};
+
+}  // namespace
+
 void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, int16_t G, double dblTotal,
                       std::vector<double>& out) {
     if (sorted.empty() || G < 1) return;
@@ -44,43 +150,38 @@ void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, in
     out.assign(static_cast<size_t>(G) + 1, sorted.front().x);
     if (fWeighted) {
         // The first value at which the cumulative weight reaches k/G of the
-        // whole weight. Sums of fractional weights carry rounding noise, so a
-        // share counts as reached within a relative 1e-12 of the whole.
-        const double slack = std::fabs(dblTotal) * 1e-12;
-        double c = 0;
+        // whole weight, compared exactly: G C >= k T.
+        WeightShares shares(sorted, G);
         int16_t k = 1;
-        double target = dblTotal / G;
         for (size_t r = 0; r < M && k < G; ++r) {
-            c += sorted[r].w;
-            while (target <= c + slack && k < G) {
+            shares.Take(r);
+            while (k < G && shares.Reached(k)) {
                 out[static_cast<size_t>(k)] = sorted[r].x;
                 ++k;
-                target = dblTotal * k / G;
             }
         }
     } else {
+        // Position (N - 1)k/G + 1, 1-based: its whole part and the
+        // remainder of (N - 1)k over G, so that the fraction past the value
+        // is exactly the remainder over G.
+        const auto below = static_cast<uint64_t>(std::max(0.0, dblTotal - 1));
         for (int16_t k = 1; k < G; ++k) {
-            // Position (N - 1)k/G + 1, 1-based; the product is formed before
-            // the division so that whole positions come out whole.
-            const double pos = (dblTotal - 1) * k / G + 1;
-            double whole = std::floor(pos);
-            double frac = pos - whole;
-            if (whole < 1) {
-                whole = 1;
-                frac = 0;
-            }
-            if (whole >= static_cast<double>(M)) {
-                whole = static_cast<double>(M);
-                frac = 0;
+            const uint64_t product = below * static_cast<uint64_t>(k);
+            uint64_t whole = product / static_cast<uint64_t>(G) + 1;
+            uint64_t rest = product % static_cast<uint64_t>(G);
+            if (whole >= M) {
+                whole = M;
+                rest = 0;
             }
             const size_t i = static_cast<size_t>(whole) - 1;
             const double xi = sorted[i].x;
-            if (frac == 0 || sorted[i + 1].x == xi) {
+            if (rest == 0 || sorted[i + 1].x == xi) {
                 out[static_cast<size_t>(k)] = xi;
             } else {
-                // x(i) + f (x(i+1) - x(i)) of the values as typed, rounded
-                // once: 10 + 0.2 (20 - 10) is exactly 12.
-                out[static_cast<size_t>(k)] = InterpolatedValue(xi, sorted[i + 1].x, frac);
+                // x(i) + f (x(i+1) - x(i)) exactly, rounded once: 10 + 0.2
+                // (20 - 10) is exactly 12.
+                out[static_cast<size_t>(k)] =
+                    InterpolatedValue(xi, sorted[i + 1].x, static_cast<double>(rest), static_cast<double>(G));
             }
         }
     }

@@ -28,10 +28,12 @@ int16_t PercentileGroups(const std::string& strPcntiles);
 
 // Percentile points of values sorted ascending, written to out[0..G]:
 // out[0] the smallest value, out[G] the largest, out[k] the point k/G.
-// Weighted: the first value whose cumulative weight reaches k/G of
-// dblTotal, without interpolation. Unweighted: position (N - 1)k/G + 1 among
-// the values (N = dblTotal, the number of values), interpolated linearly
-// between neighbours. With no values, out is left unchanged.
+// Weighted: the first value whose cumulative weight reaches k/G of the
+// values' whole weight (compared exactly: the typed decimals where every
+// weight is typed, else the weights as stored), without interpolation.
+// Unweighted: position (N - 1)k/G + 1 among the values (N = dblTotal, the
+// number of values), interpolated linearly between neighbours. With no
+// values, out is left unchanged.
 void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, int16_t G, double dblTotal,
                       std::vector<double>& out);
 

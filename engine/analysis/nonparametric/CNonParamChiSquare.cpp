@@ -60,9 +60,10 @@ private:
     void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
     void WriteData(const std::vector<vb::Variant>& group);
     void WriteDetail(const ValueRow& row);
-    ExactSum Excess(double observed) const;
-    double HeldTerm(double observed) const;
-    double Difference(double observed) const;
+    ExactSum Excess(const ExactSum& observed) const;
+    ExactSum HeldSquare(const ExactSum& observed) const;
+    double HeldTerm(const ExactSum& observed) const;
+    double Difference(const ExactSum& observed) const;
     std::string GetWhereClause(const std::string& strName, int32_t lngType) const;
     std::string Filter() const;
     int32_t SourceFieldType(const std::string& strField) const;
@@ -94,10 +95,12 @@ private:
 
     // Per group.
     double total_ = 0;     // T
+    ExactSum totalExact_;  // T exactly
     double expected_ = 0;  // E
     ExactSum heldLess_;    // -T divided by 2^scale_
     double values_ = 0;    // k, the values T is shared among: E = T / k
-    double chi_ = 0;       // X
+    ExactSum heldKT_;      // k T divided by 2^scale_: the terms' common divisor
+    ExactSum chiSquares_;  // the sum of (k o - T)^2 over the values, held
     ExactSum cumul_;       // K
     int32_t rows_ = 0;     // r
     // The terms of the statistic are formed from the counts divided by
@@ -430,6 +433,7 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
     ExactSum total;
     for (const ValueRow& row : rows) total.Add(row.exact);
     total_ = total.Value();
+    totalExact_ = total;
     // The mean of the observed weights: their exact sum over the values,
     // rounded once, so that three values observed 0.1 each expect 0.1.
     values_ = fAll_ ? static_cast<double>(valueList_.size()) : static_cast<double>(rows_);
@@ -443,7 +447,10 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
     for (int j = parts.Parts(part); j-- > 0;) heldLess_.Add(-part[j]);
     if (!total.Finite()) heldLess_.Add(-total_);
     heldLess_.Scale(-scale_);
-    chi_ = 0;
+    heldKT_.Clear();
+    for (int j = parts.Parts(part); j-- > 0;) heldKT_.AddProduct(values_, std::ldexp(part[j], -scale_));
+    if (!total.Finite()) heldKT_.AddProduct(values_, std::ldexp(total_, -scale_));
+    chiSquares_.Clear();
     cumul_.Clear();
     detailKey_ = group;
     if (!fAll_) {
@@ -469,26 +476,43 @@ void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, cons
 // One value's share of the statistic, and its detail row.
 void CNonParamChiSquare::CalcData(const ValueRow& row) {
     ProcScope scope(ErrStack(), "CalcData");
-    if (expected_ > 0) chi_ += HeldTerm(row.observed);
+    if (expected_ > 0) chiSquares_.Add(HeldSquare(row.exact));
     if (fDetail_) WriteDetail(row);
 }
 
 // k o - T exactly, divided by 2^scale_: k times the difference o - E of an
-// observed weight from the expected one, with no rounding of E in it.
-ExactSum CNonParamChiSquare::Excess(double observed) const {
+// observed weight (the exact sum of its weights) from the expected one, with
+// no rounding of either in it.
+ExactSum CNonParamChiSquare::Excess(const ExactSum& observed) const {
     ExactSum excess = heldLess_;
-    excess.AddProduct(values_, std::ldexp(observed, -scale_));
+    const ExactSum parts = observed.Expanded();
+    const double* part = nullptr;
+    for (int j = parts.Parts(part); j-- > 0;) excess.AddProduct(values_, std::ldexp(part[j], -scale_));
+    if (!observed.Finite()) excess.AddProduct(values_, std::ldexp(observed.Value(), -scale_));
     return excess;
 }
 
-// (o - E)^2 / E divided by 2^scale_: (k o - T)^2 / (k T).
-double CNonParamChiSquare::HeldTerm(double observed) const {
-    const double n = Excess(observed).Value();
-    return n * n / (values_ * std::ldexp(total_, -scale_));
+// (k o - T)^2 divided by 2^(2 scale_), exactly but for products among the
+// subnormals.
+ExactSum CNonParamChiSquare::HeldSquare(const ExactSum& observed) const {
+    const ExactSum parts = Excess(observed).Expanded();
+    const double* part = nullptr;
+    const int n = parts.Parts(part);
+    ExactSum square;
+    if (!parts.Finite()) square.Add(HUGE_VAL);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) square.AddProduct(part[i], part[j]);
+    }
+    return square;
+}
+
+// (o - E)^2 / E divided by 2^scale_: (k o - T)^2 / (k T), rounded once.
+double CNonParamChiSquare::HeldTerm(const ExactSum& observed) const {
+    return ExactQuotient(HeldSquare(observed), heldKT_);
 }
 
 // o - E: (k o - T) / k rounded once.
-double CNonParamChiSquare::Difference(double observed) const {
+double CNonParamChiSquare::Difference(const ExactSum& observed) const {
     ExactSum k;
     k.Add(values_);
     return std::ldexp(ExactQuotient(Excess(observed), k), scale_);
@@ -517,17 +541,19 @@ void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
     cumul_.Add(row.exact);
     detail_->Fields(std::string_view("Observed"))->Value(observed);
     detail_->Fields(std::string_view("Expected"))->Value(e);
-    const double d = Difference(observed);
+    const double d = Difference(row.exact);
     detail_->Fields(std::string_view("Difference"))->Value(d);
     // A total of 0 leaves the shares undefined: those cells stay Null.
-    if (e > 0) SetIfFinite(detail_, "Chi-Square", std::ldexp(HeldTerm(observed), scale_));
+    if (e > 0) SetIfFinite(detail_, "Chi-Square", std::ldexp(HeldTerm(row.exact), scale_));
+    // The shares of the exact sums, each rounded once: E / T is 1 / k, and
+    // (o - E) / T is (k o - T) / (k T).
     if (t != 0) {
-        SetIfFinite(detail_, "Observed_Pcnt", observed / t);
-        SetIfFinite(detail_, "Expected_Pcnt", e / t);
-        SetIfFinite(detail_, "Pcnt_Diff", d / t);
+        SetIfFinite(detail_, "Observed_Pcnt", ExactQuotient(row.exact, totalExact_));
+        SetIfFinite(detail_, "Expected_Pcnt", 1 / values_);
+        SetIfFinite(detail_, "Pcnt_Diff", ExactQuotient(Excess(row.exact), heldKT_));
     }
     detail_->Fields(std::string_view("Cumulative"))->Value(cumul_.Value());
-    if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", cumul_.Value() / t);
+    if (t != 0) SetIfFinite(detail_, "Cumulative_Pcnt", ExactQuotient(cumul_, totalExact_));
     detail_->Update();
 }
 
@@ -546,7 +572,9 @@ void CNonParamChiSquare::WriteData(const std::vector<vb::Variant>& group) {
         df = rows_ - 1;
     }
     out->Fields(std::string_view("Groups"))->Value(df + 1);
-    const double chi = std::ldexp(chi_, scale_);
+    // The exact sum of the terms' numerators over their common divisor,
+    // rounded once.
+    const double chi = expected_ > 0 ? std::ldexp(ExactQuotient(chiSquares_, heldKT_), scale_) : 0;
     if (expected_ > 0) {
         out->Fields(std::string_view("Expected"))->Value(expected_);
         SetOrOverflow(out, "Chi-Square", chi, compare_);

@@ -22,6 +22,7 @@
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
 #include "analysis/nonparametric/TieBlocks.h"
+#include "numeric/TwoDoubles.h"
 #include "numeric/CZValue.h"
 #include "numeric/Numerics.h"
 #include "numeric/WeightedMoments.h"
@@ -184,20 +185,26 @@ void CNonParamFriedman::WriteData(const GroupValues& group, int32_t lngGroupReco
     // The statistic needs two fields or more and at least one usable record.
     const bool ranked = blocks_ > 0 && k_ >= 2;
     // The statistic 12 / (b k (k + 1)) sum R^2 - 3 b (k + 1) is summed as the
-    // fields' spread about the mean rank sum b (k + 1) / 2, whose deviations
-    // are exact for whole weights and half-integer ranks; the difference of
-    // the two large terms would keep only the digits they do not share.
-    // Weights and rank sums are held divided by 2^e, so is the statistic.
+    // fields' spread about the mean rank sum b (k + 1) / 2, each deviation
+    // taken exactly from the exact sums, the spread in two Doubles and the
+    // statistic rounded once; the difference of the two large terms would
+    // keep only the digits they do not share. Weights and rank sums are held
+    // divided by 2^e, so is the statistic.
     const int e = weights_.Exponent();
     const double held = weights_.Held();
     const double weight = weights_.Value();
-    const double meanRankSum = held * (k_ + 1) / 2;
-    double spread = 0;
+    const ExactSum heldParts = weights_.Sum().Expanded();
+    const double* part = nullptr;
+    const int parts = heldParts.Parts(part);
+    TwoDoubles spread;
     if (ranked) {
         for (int b = 1; b <= k_; ++b) {
             const ExactSum& rankSum = rankSums_[static_cast<size_t>(b)];
             const double r = rankSum.Value();
-            spread += (r - meanRankSum) * (r - meanRankSum);
+            ExactSum deviation = rankSum;
+            for (int j = 0; j < parts; ++j) deviation.AddProduct(-(k_ + 1) / 2.0, part[j]);
+            const TwoDoubles d = InTwo(deviation);
+            spread = spread + d * d;
             if (fDetail_) {
                 const std::string& field = fields_->at(static_cast<size_t>(nG_ + b));
                 detail_->AddNew();
@@ -225,7 +232,7 @@ void CNonParamFriedman::WriteData(const GroupValues& group, int32_t lngGroupReco
     out->Fields(std::string_view("Fields"))->Value(static_cast<double>(k_));
     if (ranked && held > 0) {
         const double k = k_;
-        const double statistic = std::ldexp(12 / (held * k * (k + 1)) * spread, e);
+        const double statistic = std::ldexp(Over(spread * 12.0, InTwo(weights_.Sum()) * (k * (k + 1))).Value(), e);
         // Finite weights with a statistic beyond a Double: the weights carry it there.
         if (std::isinf(statistic)) throw ResultOverflow("", "Chi-Squared", weightName_);
         if (std::isfinite(statistic)) {

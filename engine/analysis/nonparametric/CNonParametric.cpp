@@ -34,8 +34,8 @@
 
 namespace {
 
-// One valid pair of a group: the X value, the difference x - y formed
-// without binary noise, the record's weight and its number among the group's
+// One valid pair of a group: the X value, the difference x - y of the
+// values as 15 significant digits write them, the record's weight and its number among the group's
 // records with a valid Y (whose Y values the analysis keeps for all fields).
 struct Pair {
     double x;
@@ -69,7 +69,7 @@ using PairList = BlockList<Pair>;
 
 // The accumulators of one X field in one group. The rank and sign tests
 // count a pair as many times as the whole part of its weight: `counted`
-// observations in all, `countedBelow` and `countedAbove` of them with x < y
+// observations in all, `countedBelow` and `countedAbove` of them with x - y
 // and x > y.
 struct FieldSums : PairedSums {
     PairList pairs;  // kept for the rank tests only
@@ -272,12 +272,16 @@ void CNonParametric::CalcData(const GroupWalker& walk, double w) {
         s.Add(x, yValue, w);
         const double whole = WholeWeight(w);
         s.counted += whole;
-        if (x < y) {
+        if (!fSign_ && !fRank_) continue;
+        // The tests take the sign and size of x - y from the values as 15
+        // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3.
+        const double d = WrittenDifference(x, y);
+        if (d < 0) {
             s.countedBelow += whole;
-        } else if (x > y) {
+        } else if (d > 0) {
             s.countedAbove += whole;
         }
-        if (fRank_) s.pairs.push_back({x, ValueDifference(x, y), w, record});
+        if (fRank_) s.pairs.push_back({x, d, w, record});
     }
 }
 
@@ -326,7 +330,7 @@ void CNonParametric::WriteRow(const GroupValues& group, int32_t lngGroupRecords,
                       .observed = s.Count()});
     if (W > 0 && yField_ > 0) {
         SetIfFinite(out, "MeanY", m.MeanY());
-        SetIfFinite(out, "MeanDiff", m.MeanDifference());
+        SetIfFinite(out, "MeanDiff", s.MeanDifference());
         SetIfFinite(out, "Count<Y", s.below.Value());
         SetIfFinite(out, "Count=Y", s.equal.Value());
         SetIfFinite(out, "Count>Y", s.above.Value());

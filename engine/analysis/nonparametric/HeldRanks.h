@@ -73,6 +73,19 @@ public:
         rest.AddProduct(-rank, count);
         return rest.Value();
     }
+    // The same in two Doubles, hi + lo, exact.
+    void LessInTwo(double rank, double count, double& hi, double& lo) const {
+        if (!exact_) {
+            hi = sum_ - rank * count;
+            lo = 0;
+            return;
+        }
+        ExactSum rest = exactSum_;
+        rest.AddProduct(-rank, count);
+        hi = rest.Value();
+        rest.Add(-hi);
+        lo = rest.Value();
+    }
     double Over(double count) const {
         if (!exact_) return sum_ / count;
         ExactSum n;

@@ -13,6 +13,7 @@
 
 #include "analysis/nonparametric/HeldRanks.h"
 #include "analysis/nonparametric/TieBlocks.h"
+#include "numeric/TwoDoubles.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
     r.rankSum.assign(size, 0.0);
     r.meanRank.assign(size, 0.0);
     r.rankDeviation.assign(size, 0.0);
+    r.rankDeviationLow.assign(size, 0.0);
     // Each sample's whole count first: the mean ranks are gathered as shares of it.
     std::vector<ExactSum> counts(size), means(size);
     ExactSum all;
@@ -267,6 +269,10 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
     std::vector<int> touched;
     std::vector<RankProductSum> rankSums(size, RankProductSum(r.exponent == 0 ? r.count : 0));
     TieRanker ranker(false, r.exponent);
+    // N^3 - sum t^3 gathered block by block as 3 p t (p + t), p the
+    // observations before: in integers, where N < 2^40 keeps it below 2^120.
+    const bool exactTies = r.count < 0x1p40;
+    unsigned __int128 untied = 0, before = 0;
     const auto sameValue = [&obs](size_t first, size_t i) { return obs[i].x == obs[first].x; };
     ForEachTieBlock(obs.size(), sameValue, [&](size_t first, size_t end) {
         double T = 0;
@@ -283,6 +289,11 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
             ranked += 1;
         }
         const double m = ranker.AddGroup(T);
+        if (exactTies && T >= 1) {
+            const auto t = static_cast<unsigned __int128>(T);
+            untied += 3 * before * t * (before + t);
+            before += t;
+        }
         if (T > 1) r.ties += ranked;
         for (int gi : touched) {
             const auto g = static_cast<size_t>(gi);
@@ -294,9 +305,11 @@ SampleRanks RankSamples(const std::vector<Observation>& obs, int n) {
         }
     });
     r.tieSums = ranker.Sums();
+    if (exactTies) r.untied = untied;
     for (size_t g = 1; g < size; ++g) {
         r.rankSum[g] = rankSums[g].Value();
-        if (r.exponent == 0) r.rankDeviation[g] = rankSums[g].Less((r.count + 1) / 2, r.weight[g]);
+        if (r.exponent == 0)
+            rankSums[g].LessInTwo((r.count + 1) / 2, r.weight[g], r.rankDeviation[g], r.rankDeviationLow[g]);
         if (r.weight[g] > 0) r.meanRank[g] = r.exponent == 0 ? rankSums[g].Over(r.weight[g]) : means[g].Value();
     }
     return r;
@@ -313,6 +326,23 @@ KruskalWallis KruskalWallisH(const SampleRanks& r) {
     if (!(kw.N > 0 && kw.k > 1)) return kw;
     const double N = kw.N;
     const int e = r.exponent;
+    if (e == 0 && r.untied) {
+        // H = 12 / (N (N + 1)) sum d^2 / n, d = R - n (N + 1) / 2 from the
+        // exact rank sum, and with the correction for ties, whose divisor
+        // (N^3 - N) (1 - sum (t^3 - t) / (N^3 - N)) is the exact integer
+        // untied, H (N^3 - N) / untied = 12 (N - 1) sum d^2 / n / untied:
+        // each in two Doubles and rounded once.
+        TwoDoubles spread;
+        for (size_t g = 1; g < size; ++g) {
+            if (!(r.weight[g] > 0)) continue;
+            const TwoDoubles d{r.rankDeviation[g], r.rankDeviationLow[g]};
+            spread = spread + Over(d * d, r.weight[g]);
+        }
+        const TwoDoubles twelveSpread = spread * 12.0;
+        kw.H = Over(twelveSpread, TwoDoubles::Product(N, N + 1)).Value();
+        if (*r.untied > 0 && N > 1) kw.HTies = Over(twelveSpread * (N - 1), TwoDoubles::Of(*r.untied)).Value();
+        return kw;
+    }
     if (e == 0) {
         // H = 12 / (N (N + 1)) sum R^2 / n - 3 (N + 1), summed as the samples'
         // spread about the mean rank, sum (R - n (N + 1) / 2)^2 / n: each

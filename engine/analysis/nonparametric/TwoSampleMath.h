@@ -79,6 +79,10 @@ struct SampleRanks {
     // rankSum less weight (count + 1) / 2, from the exact sum, rounded once
     // (only where the exponent is 0).
     std::vector<double> rankDeviation;
+    std::vector<double> rankDeviationLow;  // what rankDeviation's rounding left: the two add up exactly
+    // N^3 - N - sum (t^3 - t) over the tie blocks exactly, where N is below
+    // 2^40 (and the exponent 0); else empty.
+    std::optional<unsigned __int128> untied;
     double ties = 0;
     TieSums tieSums;
     // sum (t^3 - t) over the tie blocks (infinite beyond a Double).

@@ -1,0 +1,59 @@
+// A number in two Doubles for statistics formed from exact or nearly exact
+// sums and rounded once at the end.
+#pragma once
+
+#include <cmath>
+
+#include "numeric/Numerics.h"
+
+// A number held as the unevaluated sum of two Doubles, hi + lo, some 2^-104
+// of it lost in each operation (Dekker's and Knuth's error-free forms).
+struct TwoDoubles {
+    double hi = 0, lo = 0;
+    double Value() const { return hi + lo; }
+    static TwoDoubles Sum(double a, double b) {
+        const double s = a + b;
+        const double back = s - a;
+        return {s, (a - (s - back)) + (b - back)};
+    }
+    static TwoDoubles Product(double a, double b) {
+        const double p = a * b;
+        return {p, std::fma(a, b, -p)};
+    }
+    static TwoDoubles Of(unsigned __int128 v) {
+        const auto hi = static_cast<double>(v);
+        const auto whole = static_cast<unsigned __int128>(hi);
+        const double lo = v >= whole ? static_cast<double>(v - whole) : -static_cast<double>(whole - v);
+        return Sum(hi, lo);
+    }
+    TwoDoubles operator+(const TwoDoubles& o) const {
+        const TwoDoubles s = Sum(hi, o.hi);
+        return Sum(s.hi, s.lo + lo + o.lo);
+    }
+    TwoDoubles operator*(const TwoDoubles& o) const {
+        const TwoDoubles p = Product(hi, o.hi);
+        return Sum(p.hi, p.lo + (hi * o.lo + lo * o.hi));
+    }
+    TwoDoubles operator*(double f) const {
+        const TwoDoubles p = Product(hi, f);
+        return Sum(p.hi, p.lo + lo * f);
+    }
+};
+
+// a / b: the quotient of the leading parts, corrected by the remainder.
+inline TwoDoubles Over(const TwoDoubles& a, const TwoDoubles& b) {
+    const double q = a.hi / b.hi;
+    const TwoDoubles back = b * q;
+    const double rest = ((a.hi - back.hi) - back.lo + a.lo) / b.hi;
+    return TwoDoubles::Sum(q, rest);
+}
+
+inline TwoDoubles Over(const TwoDoubles& a, double b) { return Over(a, TwoDoubles{b, 0}); }
+
+// An exact sum in two Doubles: its value and what that rounding left.
+inline TwoDoubles InTwo(const ExactSum& s) {
+    ExactSum rest = s;
+    const double hi = s.Value();
+    rest.Add(-hi);
+    return TwoDoubles::Sum(hi, rest.Value());
+}
