@@ -1,0 +1,71 @@
+// Least-squares solutions to some 38 digits: the weighted sums of products of
+// a design held in twice the extended type, and iterative refinement of a
+// solution against them, with the extended factor of the same design as the
+// approximate inverse. Where a fit's coefficients cancel one another (powers
+// of x far from 0, an intercept far from the data), the extended type's 19
+// digits leave too few; these sums and solutions keep them.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class GivensLeastSquares;
+
+// An unevaluated sum hi + lo of two extended numbers that do not overlap:
+// about 128 significant bits, with the extended type's range of exponents
+// (weights of 1e-300 and 1e300 multiply without leaving it).
+struct Wide {
+    long double hi = 0, lo = 0;
+    Wide() = default;
+    Wide(long double v) : hi(v) {}  // NOLINT(google-explicit-constructor): exact
+    Wide(long double h, long double l) : hi(h), lo(l) {}
+    long double Value() const { return hi + lo; }
+};
+
+Wide operator+(const Wide& a, const Wide& b);
+Wide operator-(const Wide& a);
+inline Wide operator-(const Wide& a, const Wide& b) { return a + (-b); }
+Wide operator*(const Wide& a, long double b);
+Wide operator*(const Wide& a, const Wide& b);
+Wide operator/(const Wide& a, const Wide& b);
+// a * b exactly, for extended a and b.
+Wide ExactProduct(long double a, long double b);
+// a + b exactly.
+Wide ExactSum2(long double a, long double b);
+
+// The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
+// each term formed and added in Wide arithmetic.
+class WideGram {
+public:
+    void Reset(int columns);
+    int Columns() const { return p_; }
+
+    // One row: weight w, design values x[0..columns-1] and dependent value y.
+    void Include(long double w, const long double* x, long double y);
+    // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
+    // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
+    // Wide arithmetic, so that they carry no rounding of the extended type.
+    void IncludePowers(const Wide& v, const Wide& u, long double d);
+
+    // (X'WX)(i, j), either triangle.
+    const Wide& Gram(int i, int j) const;
+    const Wide& Right(int i) const { return right_[static_cast<size_t>(i)]; }
+
+    // Whether the sums hold every row: rows whose weights lie within 1e16 of
+    // one another (the weight as Include takes it, or w lead^2). Rows much
+    // lighter than the heaviest would leave in them no more than rounding.
+    bool HoldsEveryRow() const { return !(heaviest_ > lightest_ * 1e16L); }
+
+    // z solving (X'WX) z = rhs: the solution the factor gives, refined
+    // against these sums (where they hold every row) until a step changes
+    // nothing or stops shrinking.
+    void Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const;
+
+private:
+    int p_ = 0;
+    bool powers_ = false;      // the sums are held as power sums
+    std::vector<Wide> gram_;   // by rows, upper triangle; or the power sums 0..2(p-1)
+    std::vector<Wide> right_;  // X'Wy
+    long double heaviest_ = 0, lightest_ = 0;
+    void Weigh(long double w);
+};
