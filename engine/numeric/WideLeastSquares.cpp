@@ -5,61 +5,31 @@
 
 #include "numeric/LeastSquares.h"
 
+using wide::QuickTwoSum;
+using wide::Split;
+using wide::TwoSum;
+
 namespace {
 
-// Knuth's two-sum: s + e = a + b exactly.
-inline Wide TwoSum(long double a, long double b) {
-    const long double s = a + b;
-    const long double back = s - a;
-    return {s, (a - (s - back)) + (b - back)};
+// Adds a term p + e (not necessarily normalised) to a running sum whose low
+// part gathers the errors: the high parts' addition is exact, the low parts
+// are added as they are, and the sum is normalised only when read.
+inline void Accumulate(Wide& sum, long double p, long double e) {
+    const long double s = sum.hi + p;
+    const long double back = s - sum.hi;
+    sum.lo += ((sum.hi - (s - back)) + (p - back)) + e;
+    sum.hi = s;
 }
 
-// s + e = a + b exactly, for |a| >= |b|.
-inline Wide QuickTwoSum(long double a, long double b) {
-    const long double s = a + b;
-    return {s, b - (s - a)};
-}
-
-// Dekker's split of a 64-bit significand into two halves of 32 bits.
-inline void Split(long double a, long double& hi, long double& lo) {
-    const long double c = 4294967297.0L * a;  // 2^32 + 1
-    hi = c - (c - a);
-    lo = a - hi;
-}
-
-inline Wide TwoProduct(long double a, long double b) {
-    const long double p = a * b;
-    if (!std::isfinite(p)) return {p, 0};
-    long double ah, al, bh, bl;
-    Split(a, ah, al);
-    Split(b, bh, bl);
-    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+// The error of a * b, with both split already.
+inline long double ProductError(long double p, long double ah, long double al, long double bh, long double bl) {
+    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
 }
 
 }  // namespace
 
-Wide ExactProduct(long double a, long double b) { return TwoProduct(a, b); }
-Wide ExactSum2(long double a, long double b) { return TwoSum(a, b); }
-
-Wide operator+(const Wide& a, const Wide& b) {
-    Wide s = TwoSum(a.hi, b.hi);
-    const Wide t = TwoSum(a.lo, b.lo);
-    s.lo += t.hi;
-    s = QuickTwoSum(s.hi, s.lo);
-    s.lo += t.lo;
-    return QuickTwoSum(s.hi, s.lo);
-}
-
-Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
-
-Wide operator*(const Wide& a, long double b) {
-    Wide p = TwoProduct(a.hi, b);
-    p.lo += a.lo * b;
-    return QuickTwoSum(p.hi, p.lo);
-}
-
 Wide operator*(const Wide& a, const Wide& b) {
-    Wide p = TwoProduct(a.hi, b.hi);
+    Wide p = ExactProduct(a.hi, b.hi);
     p.lo += a.hi * b.lo + a.lo * b.hi;
     return QuickTwoSum(p.hi, p.lo);
 }
@@ -89,11 +59,35 @@ void WideGram::Weigh(long double w) {
 
 void WideGram::Include(long double w, const long double* x, long double y) {
     Weigh(w);
+    // Each value split once; w x(i) is exact as a Wide, and its high part
+    // split once for its row of products.
+    long double high[kMostSplit + 1], low[kMostSplit + 1];
+    const bool split = p_ < kMostSplit;
+    if (split) {
+        for (int j = 0; j < p_; ++j) Split(x[j], high[j], low[j]);
+        Split(y, high[p_], low[p_]);
+    }
     Wide* g = gram_.data();
     for (int i = 0; i < p_; ++i) {
-        const Wide wx = TwoProduct(w, x[i]);
-        for (int j = i; j < p_; ++j, ++g) *g = *g + wx * x[j];
-        right_[static_cast<size_t>(i)] = right_[static_cast<size_t>(i)] + wx * y;
+        const Wide wx = ExactProduct(w, x[i]);
+        if (split) {
+            long double h, l;
+            Split(wx.hi, h, l);
+            for (int j = i; j < p_; ++j, ++g) {
+                const long double product = wx.hi * x[j];
+                Accumulate(*g, product, ProductError(product, h, l, high[j], low[j]) + wx.lo * x[j]);
+            }
+            const long double product = wx.hi * y;
+            Accumulate(right_[static_cast<size_t>(i)], product,
+                       ProductError(product, h, l, high[p_], low[p_]) + wx.lo * y);
+        } else {
+            for (int j = i; j < p_; ++j, ++g) {
+                const Wide t = wx * x[j];
+                Accumulate(*g, t.hi, t.lo);
+            }
+            const Wide t = wx * y;
+            Accumulate(right_[static_cast<size_t>(i)], t.hi, t.lo);
+        }
     }
 }
 
@@ -104,24 +98,34 @@ void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
         powers_ = true;
         gram_.assign(static_cast<size_t>(std::max(2 * p_ - 1, 1)), Wide());
     }
+    long double dh, dl;
+    Split(d, dh, dl);
+    // Each term is the one before times d, normalised.
+    const auto next = [&](const Wide& term) {
+        const long double product = term.hi * d;
+        long double h, l;
+        Split(term.hi, h, l);
+        return QuickTwoSum(product, ProductError(product, h, l, dh, dl) + term.lo * d);
+    };
     Wide term = v;
     for (Wide& sum : gram_) {
-        sum = sum + term;
-        term = term * d;
+        Accumulate(sum, term.hi, term.lo);
+        term = next(term);
     }
     term = u;
     for (Wide& sum : right_) {
-        sum = sum + term;
-        term = term * d;
+        Accumulate(sum, term.hi, term.lo);
+        term = next(term);
     }
 }
 
-const Wide& WideGram::Gram(int i, int j) const {
+Wide WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
-    if (powers_) return gram_[static_cast<size_t>(i + j)];
     // Row i starts after the rows 0..i-1 of p, p-1, ... entries.
-    const size_t start = static_cast<size_t>(i) * static_cast<size_t>(2 * p_ - i + 1) / 2;
-    return gram_[start + static_cast<size_t>(j - i)];
+    const Wide& sum =
+        powers_ ? gram_[static_cast<size_t>(i + j)]
+                : gram_[static_cast<size_t>(i) * static_cast<size_t>(2 * p_ - i + 1) / 2 + static_cast<size_t>(j - i)];
+    return QuickTwoSum(sum.hi, sum.lo);
 }
 
 void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const {

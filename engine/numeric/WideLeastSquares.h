@@ -6,6 +6,7 @@
 // digits leave too few; these sums and solutions keep them.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -22,16 +23,68 @@ struct Wide {
     long double Value() const { return hi + lo; }
 };
 
-Wide operator+(const Wide& a, const Wide& b);
-Wide operator-(const Wide& a);
+namespace wide {
+
+// Knuth's two-sum: s + e = a + b exactly.
+inline Wide TwoSum(long double a, long double b) {
+    const long double s = a + b;
+    const long double back = s - a;
+    return {s, (a - (s - back)) + (b - back)};
+}
+
+// s + e = a + b exactly, for |a| >= |b|.
+inline Wide QuickTwoSum(long double a, long double b) {
+    const long double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// Dekker's split of a 64-bit significand into two halves of 32 bits.
+inline void Split(long double a, long double& hi, long double& lo) {
+    const long double c = 4294967297.0L * a;  // 2^32 + 1
+    hi = c - (c - a);
+    lo = a - hi;
+}
+
+// a * b exactly, with b split already.
+inline Wide TwoProduct(long double a, long double b, long double bh, long double bl) {
+    const long double p = a * b;
+    long double ah, al;
+    Split(a, ah, al);
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+}  // namespace wide
+
+// a * b exactly, for extended a and b (a product beyond the type's range
+// stays infinite).
+inline Wide ExactProduct(long double a, long double b) {
+    long double bh, bl;
+    wide::Split(b, bh, bl);
+    const Wide p = wide::TwoProduct(a, b, bh, bl);
+    return std::isfinite(p.hi) ? p : Wide(p.hi);
+}
+// a + b exactly.
+inline Wide ExactSum2(long double a, long double b) { return wide::TwoSum(a, b); }
+
+inline Wide operator+(const Wide& a, const Wide& b) {
+    Wide s = wide::TwoSum(a.hi, b.hi);
+    const Wide t = wide::TwoSum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = wide::QuickTwoSum(s.hi, s.lo);
+    s.lo += t.lo;
+    return wide::QuickTwoSum(s.hi, s.lo);
+}
+inline Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
 inline Wide operator-(const Wide& a, const Wide& b) { return a + (-b); }
-Wide operator*(const Wide& a, long double b);
+inline Wide operator*(const Wide& a, long double b) {
+    long double bh, bl;
+    wide::Split(b, bh, bl);
+    Wide p = wide::TwoProduct(a.hi, b, bh, bl);
+    p.lo += a.lo * b;
+    return wide::QuickTwoSum(p.hi, p.lo);
+}
 Wide operator*(const Wide& a, const Wide& b);
 Wide operator/(const Wide& a, const Wide& b);
-// a * b exactly, for extended a and b.
-Wide ExactProduct(long double a, long double b);
-// a + b exactly.
-Wide ExactSum2(long double a, long double b);
 
 // The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
 // each term formed and added in Wide arithmetic.
@@ -47,9 +100,12 @@ public:
     // Wide arithmetic, so that they carry no rounding of the extended type.
     void IncludePowers(const Wide& v, const Wide& u, long double d);
 
-    // (X'WX)(i, j), either triangle.
-    const Wide& Gram(int i, int j) const;
-    const Wide& Right(int i) const { return right_[static_cast<size_t>(i)]; }
+    // (X'WX)(i, j), either triangle, and (X'Wy)(i).
+    Wide Gram(int i, int j) const;
+    Wide Right(int i) const {
+        const Wide& sum = right_[static_cast<size_t>(i)];
+        return wide::QuickTwoSum(sum.hi, sum.lo);
+    }
 
     // Whether the sums hold every row: rows whose weights lie within 1e16 of
     // one another (the weight as Include takes it, or w lead^2). Rows much
@@ -62,6 +118,7 @@ public:
     void Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const;
 
 private:
+    static constexpr int kMostSplit = 64;  // rows of up to this many values are split once
     int p_ = 0;
     bool powers_ = false;      // the sums are held as power sums
     std::vector<Wide> gram_;   // by rows, upper triangle; or the power sums 0..2(p-1)

@@ -630,26 +630,30 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
 }
 
 Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const double* x) const {
+    // The terms in the design's basis are of the fitted value's own size, so
+    // the extended type sums them with digits to spare; only y0 is added in
+    // Wide arithmetic.
     const size_t p = a.size();
     if (shape_.perField) {
         if (yInt_) {
             // y0 + the sum of a_i d^i, by Horner's rule.
             const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
-            Wide sum;
-            for (size_t i = p; i-- > 0;) sum = sum * d + a[i];
-            return ExactSum2(model.yShift.value, model.yShift.correction) + sum;
+            long double sum = 0;
+            for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+            return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
         }
         const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
-        Wide sum;
-        for (size_t i = p; i-- > 0;) sum = sum * d + a[i];
-        return sum * static_cast<long double>(x[0]);
+        long double sum = 0;
+        for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+        return ExactProduct(sum, x[0]);
     }
     if (yInt_) {
-        Wide sum = ExactSum2(model.yShift.value, model.yShift.correction) + a[0];
+        long double sum = a[0].Value();
         for (size_t j = 1; j < p; ++j)
-            sum = sum + a[j] * DecimalDeviationExtended(SplitDecimal(x[j - 1]), model.xShift[j - 1]);
-        return sum;
+            sum += a[j].Value() * DecimalDeviationExtended(SplitDecimal(x[j - 1]), model.xShift[j - 1]);
+        return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
     }
+    // Through the origin the fields as they are, whose terms may cancel.
     Wide sum;
     for (size_t j = 0; j < p; ++j) sum = sum + a[j] * static_cast<long double>(x[j]);
     return sum;
