@@ -2,31 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "numeric/LeastSquares.h"
 
 using wide::QuickTwoSum;
 using wide::Split;
 using wide::TwoSum;
-
-namespace {
-
-// Adds a term p + e (not necessarily normalised) to a running sum whose low
-// part gathers the errors: the high parts' addition is exact, the low parts
-// are added as they are, and the sum is normalised only when read.
-inline void Accumulate(Wide& sum, long double p, long double e) {
-    const long double s = sum.hi + p;
-    const long double back = s - sum.hi;
-    sum.lo += ((sum.hi - (s - back)) + (p - back)) + e;
-    sum.hi = s;
-}
-
-// The error of a * b, with both split already.
-inline long double ProductError(long double p, long double ah, long double al, long double bh, long double bl) {
-    return ((ah * bh - p) + ah * bl + al * bh) + al * bl;
-}
-
-}  // namespace
 
 Wide operator*(const Wide& a, const Wide& b) {
     Wide p = ExactProduct(a.hi, b.hi);
@@ -41,11 +23,53 @@ Wide operator/(const Wide& a, const Wide& b) {
     return QuickTwoSum(q, r.Value() / b.Value());
 }
 
+namespace {
+
+// Dekker's split of a Double into two halves of 26 bits.
+inline void SplitDouble(double a, double& hi, double& lo) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    hi = c - (c - a);
+    lo = a - hi;
+}
+
+// Two Doubles that the processor adds and multiplies together.
+typedef double Doubles2 __attribute__((vector_size(16)));
+inline Doubles2 Load2(const double* p) {
+    Doubles2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store2(double* p, Doubles2 v) { std::memcpy(p, &v, sizeof v); }
+
+// Adds p + e to a running pair whose low part gathers the errors.
+inline void AccumulatePair(double& hi, double& lo, double p, double e) {
+    const double s = hi + p;
+    const double back = s - hi;
+    lo += ((hi - (s - back)) + (p - back)) + e;
+    hi = s;
+}
+
+// An extended value as the pair of Doubles that holds it exactly, both
+// scaled by 2^-scale.
+inline void ToPair(long double v, int scale, double& hi, double& lo) {
+    v = std::ldexp(v, -scale);
+    hi = static_cast<double>(v);
+    lo = static_cast<double>(v - hi);
+}
+
+}  // namespace
+
 void WideGram::Reset(int columns) {
     p_ = columns;
     powers_ = false;
-    gram_.assign(static_cast<size_t>(columns) * static_cast<size_t>(columns + 1) / 2, Wide());
-    right_.assign(static_cast<size_t>(columns), Wide());
+    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 1) / 2;
+    gramHi_.assign(triangle, 0.0);
+    gramLo_.assign(triangle, 0.0);
+    rightHi_.assign(static_cast<size_t>(columns), 0.0);
+    rightLo_.assign(static_cast<size_t>(columns), 0.0);
+    split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
+    scale_ = 0;
+    scaled_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
 }
@@ -55,39 +79,68 @@ void WideGram::Weigh(long double w) {
     if (w == 0) return;
     heaviest_ = std::max(heaviest_, w);
     lightest_ = std::min(lightest_, w);
+    if (!scaled_) {
+        scale_ = std::ilogb(w);
+        scaled_ = true;
+    }
+}
+
+bool WideGram::HoldsEveryRow() const {
+    if (heaviest_ > lightest_ * 1e16L) return false;
+    for (const std::vector<double>* sums : {&gramHi_, &gramLo_, &rightHi_, &rightLo_})
+        for (const double v : *sums)
+            if (!std::isfinite(v)) return false;
+    return true;
 }
 
 void WideGram::Include(long double w, const long double* x, long double y) {
     Weigh(w);
-    // Each value split once; w x(i) is exact as a Wide, and its high part
-    // split once for its row of products.
-    long double high[kMostSplit + 1], low[kMostSplit + 1];
-    const bool split = p_ < kMostSplit;
-    if (split) {
-        for (int j = 0; j < p_; ++j) Split(x[j], high[j], low[j]);
-        Split(y, high[p_], low[p_]);
+    // Each value as a pair (high, low), the high part split in halves: four
+    // rows of p + 1 numbers, y last.
+    const size_t n = static_cast<size_t>(p_) + 1;
+    double* __restrict xh = split_.data();
+    double* __restrict xl = xh + n;
+    double* __restrict x1 = xl + n;
+    double* __restrict x2 = x1 + n;
+    for (size_t j = 0; j < n; ++j) {
+        ToPair(j + 1 < n ? x[j] : y, 0, xh[j], xl[j]);
+        SplitDouble(xh[j], x1[j], x2[j]);
     }
-    Wide* g = gram_.data();
-    for (int i = 0; i < p_; ++i) {
-        const Wide wx = ExactProduct(w, x[i]);
-        if (split) {
-            long double h, l;
-            Split(wx.hi, h, l);
-            for (int j = i; j < p_; ++j, ++g) {
-                const long double product = wx.hi * x[j];
-                Accumulate(*g, product, ProductError(product, h, l, high[j], low[j]) + wx.lo * x[j]);
-            }
-            const long double product = wx.hi * y;
-            Accumulate(right_[static_cast<size_t>(i)], product,
-                       ProductError(product, h, l, high[p_], low[p_]) + wx.lo * y);
-        } else {
-            for (int j = i; j < p_; ++j, ++g) {
-                const Wide t = wx * x[j];
-                Accumulate(*g, t.hi, t.lo);
-            }
-            const Wide t = wx * y;
-            Accumulate(right_[static_cast<size_t>(i)], t.hi, t.lo);
+    double wh, wl, wHalf1, wHalf2;
+    ToPair(w, scale_, wh, wl);
+    SplitDouble(wh, wHalf1, wHalf2);
+    double* __restrict gh = gramHi_.data();
+    double* __restrict gl = gramLo_.data();
+    size_t g = 0;
+    for (size_t i = 0; i < n - 1; ++i) {
+        // w x(i) as a pair, its high part split.
+        const double p = wh * xh[i];
+        const double e =
+            ((wHalf1 * x1[i] - p) + wHalf1 * x2[i] + wHalf2 * x1[i]) + wHalf2 * x2[i] + (wh * xl[i] + wl * xh[i]);
+        const double ah = p + e;
+        const double al = e - (ah - p);
+        double a1, a2;
+        SplitDouble(ah, a1, a2);
+        // Two products at a time in the processor's pairs of Doubles.
+        const Doubles2 AH = {ah, ah}, AL = {al, al}, A1 = {a1, a1}, A2 = {a2, a2};
+        size_t j = i;
+        for (; j + 2 < n; j += 2, g += 2) {
+            const Doubles2 XH = Load2(xh + j), X1 = Load2(x1 + j), X2 = Load2(x2 + j);
+            const Doubles2 q = AH * XH;
+            const Doubles2 f = ((A1 * X1 - q) + A1 * X2 + A2 * X1) + A2 * X2 + (AH * Load2(xl + j) + AL * XH);
+            const Doubles2 hi = Load2(gh + g);
+            const Doubles2 s = hi + q;
+            const Doubles2 back = s - hi;
+            Store2(gl + g, Load2(gl + g) + (((hi - (s - back)) + (q - back)) + f));
+            Store2(gh + g, s);
         }
+        const auto product = [&](size_t at, double& hi, double& lo) {
+            const double q = ah * xh[at];
+            AccumulatePair(hi, lo, q,
+                           ((a1 * x1[at] - q) + a1 * x2[at] + a2 * x1[at]) + a2 * x2[at] + (ah * xl[at] + al * xh[at]));
+        };
+        for (; j + 1 < n; ++j, ++g) product(j, gh[g], gl[g]);
+        product(n - 1, rightHi_[i], rightLo_[i]);
     }
 }
 
@@ -96,54 +149,71 @@ void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
     if (!powers_) {
         // 2p - 1 power sums take the place of the triangle.
         powers_ = true;
-        gram_.assign(static_cast<size_t>(std::max(2 * p_ - 1, 1)), Wide());
+        const size_t sums = static_cast<size_t>(std::max(2 * p_ - 1, 1));
+        gramHi_.assign(sums, 0.0);
+        gramLo_.assign(sums, 0.0);
     }
-    long double dh, dl;
-    Split(d, dh, dl);
-    // Each term is the one before times d, normalised.
-    const auto next = [&](const Wide& term) {
-        const long double product = term.hi * d;
-        long double h, l;
-        Split(term.hi, h, l);
-        return QuickTwoSum(product, ProductError(product, h, l, dh, dl) + term.lo * d);
+    double dh, dl, d1, d2;
+    ToPair(d, 0, dh, dl);
+    SplitDouble(dh, d1, d2);
+    // Each term is the one before times d, as a pair.
+    const auto run = [&](const Wide& first, double* hi, double* lo, size_t count) {
+        double th, tl;
+        ToPair(first.hi, scale_, th, tl);
+        tl += static_cast<double>(std::ldexp(first.lo, -scale_));
+        for (size_t k = 0; k < count; ++k) {
+            AccumulatePair(hi[k], lo[k], th, tl);
+            double t1, t2;
+            SplitDouble(th, t1, t2);
+            const double p = th * dh;
+            const double e = ((t1 * d1 - p) + t1 * d2 + t2 * d1) + t2 * d2 + (th * dl + tl * dh);
+            th = p + e;
+            tl = e - (th - p);
+        }
     };
-    Wide term = v;
-    for (Wide& sum : gram_) {
-        Accumulate(sum, term.hi, term.lo);
-        term = next(term);
-    }
-    term = u;
-    for (Wide& sum : right_) {
-        Accumulate(sum, term.hi, term.lo);
-        term = next(term);
-    }
+    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size());
+    run(u, rightHi_.data(), rightLo_.data(), rightHi_.size());
+}
+
+Wide WideGram::Unscaled(double hi, double lo) const {
+    const long double h = std::ldexp(static_cast<long double>(hi), scale_);
+    const long double l = std::ldexp(static_cast<long double>(lo), scale_);
+    return wide::TwoSum(h, l);
 }
 
 Wide WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
     // Row i starts after the rows 0..i-1 of p, p-1, ... entries.
-    const Wide& sum =
-        powers_ ? gram_[static_cast<size_t>(i + j)]
-                : gram_[static_cast<size_t>(i) * static_cast<size_t>(2 * p_ - i + 1) / 2 + static_cast<size_t>(j - i)];
-    return QuickTwoSum(sum.hi, sum.lo);
+    const size_t at =
+        powers_ ? static_cast<size_t>(i + j)
+                : static_cast<size_t>(i) * static_cast<size_t>(2 * p_ - i + 1) / 2 + static_cast<size_t>(j - i);
+    return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+Wide WideGram::Right(int i) const {
+    return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
 }
 
 void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const {
     const size_t p = static_cast<size_t>(p_);
     z.assign(p, Wide());
     std::vector<long double> step(p);
+    const bool refine = HoldsEveryRow();
     // Columns are compared by their size in the fit: a step's part in a
     // column is |step| times the column's root sum of squares.
-    std::vector<long double> size(p);
-    for (size_t i = 0; i < p; ++i) size[i] = std::sqrt(std::fabs(Gram(static_cast<int>(i), static_cast<int>(i)).hi));
+    std::vector<long double> size(p, 1.0L);
+    if (refine)
+        for (size_t i = 0; i < p; ++i)
+            size[i] = std::sqrt(std::fabs(Gram(static_cast<int>(i), static_cast<int>(i)).hi));
     long double previous = HUGE_VALL;
-    const int rounds = HoldsEveryRow() ? 12 : 1;
-    for (int round = 0; round < rounds; ++round) {
-        // The residual of the system in Wide arithmetic, then the step from
-        // the extended factor: (X'WX)^-1 = Rbar^-1 D^-1 Rbar^-T.
+    for (int round = 0; round < (refine ? 12 : 1); ++round) {
+        // The residual of the system in Wide arithmetic (the right-hand side
+        // itself at first), then the step from the extended factor:
+        // (X'WX)^-1 = Rbar^-1 D^-1 Rbar^-T.
         for (size_t i = 0; i < p; ++i) {
             Wide r = rhs[i];
-            for (size_t j = 0; j < p; ++j) r = r - Gram(static_cast<int>(i), static_cast<int>(j)) * z[j];
+            if (round > 0)
+                for (size_t j = 0; j < p; ++j) r = r - Gram(static_cast<int>(i), static_cast<int>(j)) * z[j];
             step[i] = r.Value();
         }
         for (size_t i = 0; i < p; ++i) {
@@ -165,7 +235,6 @@ void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& 
             change = std::max(change, std::fabs(step[i]) * size[i]);
             whole = std::max(whole, std::fabs(z[i].hi) * size[i]);
         }
-        if (!std::isfinite(change)) break;
         // A step that does not shrink is the factor failing as an inverse
         // (or noise): the solution so far stands.
         if (round > 0 && !(change < previous)) break;

@@ -87,7 +87,10 @@ Wide operator*(const Wide& a, const Wide& b);
 Wide operator/(const Wide& a, const Wide& b);
 
 // The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
-// each term formed and added in Wide arithmetic.
+// each product formed exactly and added with its error. The sums are held
+// as pairs of Doubles (about 106 bits, which the arithmetic of Doubles forms
+// in a fraction of the extended type's time), scaled by a power of two near
+// the first row's weight so that weights of 1e300 stay within range.
 class WideGram {
 public:
     void Reset(int columns);
@@ -97,20 +100,18 @@ public:
     void Include(long double w, const long double* x, long double y);
     // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
     // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
-    // Wide arithmetic, so that they carry no rounding of the extended type.
+    // pairs of Doubles, so that they carry no rounding of the extended type.
     void IncludePowers(const Wide& v, const Wide& u, long double d);
 
     // (X'WX)(i, j), either triangle, and (X'Wy)(i).
     Wide Gram(int i, int j) const;
-    Wide Right(int i) const {
-        const Wide& sum = right_[static_cast<size_t>(i)];
-        return wide::QuickTwoSum(sum.hi, sum.lo);
-    }
+    Wide Right(int i) const;
 
     // Whether the sums hold every row: rows whose weights lie within 1e16 of
-    // one another (the weight as Include takes it, or w lead^2). Rows much
-    // lighter than the heaviest would leave in them no more than rounding.
-    bool HoldsEveryRow() const { return !(heaviest_ > lightest_ * 1e16L); }
+    // one another (the weight as Include takes it, or w lead^2), and every
+    // sum finite. Rows much lighter than the heaviest would leave in them no
+    // more than rounding.
+    bool HoldsEveryRow() const;
 
     // z solving (X'WX) z = rhs: the solution the factor gives, refined
     // against these sums (where they hold every row) until a step changes
@@ -118,11 +119,14 @@ public:
     void Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const;
 
 private:
-    static constexpr int kMostSplit = 64;  // rows of up to this many values are split once
     int p_ = 0;
-    bool powers_ = false;      // the sums are held as power sums
-    std::vector<Wide> gram_;   // by rows, upper triangle; or the power sums 0..2(p-1)
-    std::vector<Wide> right_;  // X'Wy
+    bool powers_ = false;  // the sums are held as power sums
+    // By rows, upper triangle; or the power sums 0..2(p-1). High and low parts.
+    std::vector<double> gramHi_, gramLo_, rightHi_, rightLo_;
+    int scale_ = 0;  // the sums are the true ones times 2^-scale_
+    bool scaled_ = false;
     long double heaviest_ = 0, lightest_ = 0;
+    std::vector<double> split_;  // a row's values split, four numbers each
     void Weigh(long double w);
+    Wide Unscaled(double hi, double lo) const;
 };

@@ -170,7 +170,10 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
-    values_.assign(static_cast<size_t>(shape_.perField ? 4 : m_ + 2), 0.0);
+    // Listwise with an intercept, each field's deviation from the first
+    // record's follows (as two Doubles that hold it exactly), for the fitted
+    // value.
+    values_.assign(static_cast<size_t>(shape_.perField ? 4 : yInt_ ? 3 * m_ + 2 : m_ + 2), 0.0);
     if (residual_) held_ = std::make_unique<HeldRows>(values_.size(), kHeldInMemory);
     residualsDone_ = 0;
     residualsBegun_ = false;
@@ -225,8 +228,14 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             // The constant, then each field's deviation from the first record's.
             *t++ = 1;
             dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
-            for (int j = 0; j < k; ++j)
+            for (int j = 0; j < k; ++j) {
                 t[j] = DecimalDeviationExtended(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)]);
+                if (residual_) {
+                    double* deviation = values_.data() + k + 2 + 2 * j;
+                    deviation[0] = static_cast<double>(t[j]);
+                    deviation[1] = static_cast<double>(t[j] - deviation[0]);
+                }
+            }
         } else {
             for (int j = 0; j < k; ++j) t[j] = x[j];
         }
@@ -425,16 +434,26 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
     const WideGram& gram = model.gram;
     const size_t P = static_cast<size_t>(qr.Columns());
     // The solution in the design's basis, refined against the Wide sums.
-    if (gram.HoldsEveryRow()) {
+    std::vector<long double> factored;
+    qr.Solve(factored);
+    bool refined = gram.HoldsEveryRow();
+    if (refined) {
         std::vector<Wide> right(P);
         for (size_t i = 0; i < P; ++i) right[i] = gram.Right(static_cast<int>(i));
         gram.Solve(qr, right, fit.solution);
-    } else {
-        // The factor's own solution: the sums lost the lightest rows.
-        std::vector<long double> b;
-        qr.Solve(b);
-        fit.solution.assign(b.begin(), b.end());
+        // The refinement mends the factor's last digits; a solution that
+        // departs from the factor's further than its rounding can reach
+        // means sums that lost a row's part (values whose products leave a
+        // Double's normal range), and the factor's own stands.
+        long double change = 0, size = 0;
+        for (size_t i = 0; i < P; ++i) {
+            const long double scale = std::sqrt(std::fabs(gram.Gram(static_cast<int>(i), static_cast<int>(i)).hi));
+            change = std::max(change, std::fabs(fit.solution[i].Value() - factored[i]) * scale);
+            size = std::max(size, std::fabs(factored[i]) * scale);
+        }
+        refined = change <= size * 1e-6L;
     }
+    if (!refined) fit.solution.assign(factored.begin(), factored.end());
     const long double scale = fit.sse / fit.df;
     std::vector<Wide> t, z, c, gc;
     Wide offset;
@@ -648,9 +667,11 @@ Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const 
         return ExactProduct(sum, x[0]);
     }
     if (yInt_) {
+        // The deviations held after the record's values, y and w.
+        const double* deviation = x + (p - 1) + 2;
         long double sum = a[0].Value();
-        for (size_t j = 1; j < p; ++j)
-            sum += a[j].Value() * DecimalDeviationExtended(SplitDecimal(x[j - 1]), model.xShift[j - 1]);
+        for (size_t j = 1; j < p; ++j, deviation += 2)
+            sum += a[j].Value() * (static_cast<long double>(deviation[0]) + deviation[1]);
         return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
     }
     // Through the origin the fields as they are, whose terms may cancel.
