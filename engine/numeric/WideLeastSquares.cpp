@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "numeric/LeastSquares.h"
 
@@ -50,11 +51,68 @@ inline void AccumulatePair(double& hi, double& lo, double p, double e) {
 }
 
 // An extended value as the pair of Doubles that holds it exactly, both
-// scaled by 2^-scale.
-inline void ToPair(long double v, int scale, double& hi, double& lo) {
-    v = std::ldexp(v, -scale);
+// times `scale` (a power of two).
+inline void ToPair(long double v, long double scale, double& hi, double& lo) {
+    v *= scale;
     hi = static_cast<double>(v);
     lo = static_cast<double>(v - hi);
+}
+
+// The rows of products of a row's values (pairs xh + xl, n of them with y
+// last) by w x(i), added to the triangle (gh, gl) and the right-hand sides
+// (rh, rl), on a processor with fused multiply-add: a product's error is one
+// instruction, and four columns go at a time.
+__attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
+                                                      double wl, double* gh, double* gl, double* rh, double* rl) {
+    size_t g = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double p = wh * xh[i];
+        const double e = __builtin_fma(wh, xh[i], -p) + (wh * xl[i] + wl * xh[i]);
+        const double ah = p + e;
+        const double al = e - (ah - p);
+        const auto add = [&](size_t at, double& hi, double& lo) {
+            const double q = ah * xh[at];
+            AccumulatePair(hi, lo, q, __builtin_fma(ah, xh[at], -q) + (ah * xl[at] + al * xh[at]));
+        };
+        const __m256d AH = _mm256_set1_pd(ah), AL = _mm256_set1_pd(al);
+        size_t j = i;
+        for (; j + 4 < n; j += 4, g += 4) {
+            const __m256d XH = _mm256_loadu_pd(xh + j);
+            const __m256d q = _mm256_mul_pd(AH, XH);
+            const __m256d f = _mm256_add_pd(_mm256_fmsub_pd(AH, XH, q),
+                                            _mm256_fmadd_pd(AH, _mm256_loadu_pd(xl + j), _mm256_mul_pd(AL, XH)));
+            const __m256d hi = _mm256_loadu_pd(gh + g);
+            const __m256d s = _mm256_add_pd(hi, q);
+            const __m256d back = _mm256_sub_pd(s, hi);
+            const __m256d error = _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, back)), _mm256_sub_pd(q, back));
+            _mm256_storeu_pd(gl + g, _mm256_add_pd(_mm256_loadu_pd(gl + g), _mm256_add_pd(error, f)));
+            _mm256_storeu_pd(gh + g, s);
+        }
+        for (; j + 1 < n; ++j, ++g) add(j, gh[g], gl[g]);
+        add(n - 1, rh[i], rl[i]);
+    }
+}
+
+// The sums of th d^k for k = 0, 1, .., count - 1 (th + tl the first term,
+// dh + dl the ratio), with fused multiply-add.
+__attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, double dh, double dl, double* hi, double* lo,
+                                                     size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        AccumulatePair(hi[k], lo[k], th, tl);
+        const double p = th * dh;
+        const double e = __builtin_fma(th, dh, -p) + (th * dl + tl * dh);
+        th = p + e;
+        tl = e - (th - p);
+    }
+}
+
+// Whether the processor has fused multiply-add and four-wide Doubles.
+bool Fused() {
+    static const bool fused = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return fused;
 }
 
 }  // namespace
@@ -69,6 +127,7 @@ void WideGram::Reset(int columns) {
     rightLo_.assign(static_cast<size_t>(columns), 0.0);
     split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
     scale_ = 0;
+    unscale_ = 1;
     scaled_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
@@ -81,6 +140,7 @@ void WideGram::Weigh(long double w) {
     lightest_ = std::min(lightest_, w);
     if (!scaled_) {
         scale_ = std::ilogb(w);
+        unscale_ = std::ldexp(1.0L, -scale_);
         scaled_ = true;
     }
 }
@@ -102,12 +162,14 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     double* __restrict xl = xh + n;
     double* __restrict x1 = xl + n;
     double* __restrict x2 = x1 + n;
-    for (size_t j = 0; j < n; ++j) {
-        ToPair(j + 1 < n ? x[j] : y, 0, xh[j], xl[j]);
-        SplitDouble(xh[j], x1[j], x2[j]);
-    }
+    for (size_t j = 0; j < n; ++j) ToPair(j + 1 < n ? x[j] : y, 1, xh[j], xl[j]);
     double wh, wl, wHalf1, wHalf2;
-    ToPair(w, scale_, wh, wl);
+    ToPair(w, unscale_, wh, wl);
+    if (Fused()) {
+        IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data(), rightHi_.data(), rightLo_.data());
+        return;
+    }
+    for (size_t j = 0; j < n; ++j) SplitDouble(xh[j], x1[j], x2[j]);
     SplitDouble(wh, wHalf1, wHalf2);
     double* __restrict gh = gramHi_.data();
     double* __restrict gl = gramLo_.data();
@@ -153,14 +215,19 @@ void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
         gramHi_.assign(sums, 0.0);
         gramLo_.assign(sums, 0.0);
     }
-    double dh, dl, d1, d2;
-    ToPair(d, 0, dh, dl);
-    SplitDouble(dh, d1, d2);
+    double dh, dl, d1 = 0, d2 = 0;
+    ToPair(d, 1, dh, dl);
+    const bool fused = Fused();
+    if (!fused) SplitDouble(dh, d1, d2);
     // Each term is the one before times d, as a pair.
     const auto run = [&](const Wide& first, double* hi, double* lo, size_t count) {
         double th, tl;
-        ToPair(first.hi, scale_, th, tl);
-        tl += static_cast<double>(std::ldexp(first.lo, -scale_));
+        ToPair(first.hi, unscale_, th, tl);
+        tl += static_cast<double>(first.lo * unscale_);
+        if (fused) {
+            PowersFused(th, tl, dh, dl, hi, lo, count);
+            return;
+        }
         for (size_t k = 0; k < count; ++k) {
             AccumulatePair(hi[k], lo[k], th, tl);
             double t1, t2;

@@ -123,7 +123,8 @@ private:
     bool powers_ = false;  // the sums are held as power sums
     // By rows, upper triangle; or the power sums 0..2(p-1). High and low parts.
     std::vector<double> gramHi_, gramLo_, rightHi_, rightLo_;
-    int scale_ = 0;  // the sums are the true ones times 2^-scale_
+    int scale_ = 0;            // the sums are the true ones times 2^-scale_
+    long double unscale_ = 1;  // 2^-scale_
     bool scaled_ = false;
     long double heaviest_ = 0, lightest_ = 0;
     std::vector<double> split_;  // a row's values split, four numbers each

@@ -173,7 +173,9 @@ void CRegressBase::ReadRecords() {
     // Listwise with an intercept, each field's deviation from the first
     // record's follows (as two Doubles that hold it exactly), for the fitted
     // value.
-    values_.assign(static_cast<size_t>(shape_.perField ? 4 : yInt_ ? 3 * m_ + 2 : m_ + 2), 0.0);
+    // Per field with an intercept, the deviation of x follows the record's
+    // field, x, y and w.
+    values_.assign(static_cast<size_t>(shape_.perField ? (yInt_ ? 6 : 4) : yInt_ ? 3 * m_ + 2 : m_ + 2), 0.0);
     if (residual_) held_ = std::make_unique<HeldRows>(values_.size(), kHeldInMemory);
     residualsDone_ = 0;
     residualsBegun_ = false;
@@ -211,6 +213,8 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
         if (yInt_) {
             // 1, d, .., d^k against the deviation of y, both as decimals.
             const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
+            values_[4] = static_cast<double>(d);
+            values_[5] = static_cast<double>(d - values_[4]);
             dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
@@ -655,8 +659,9 @@ Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const 
     const size_t p = a.size();
     if (shape_.perField) {
         if (yInt_) {
-            // y0 + the sum of a_i d^i, by Horner's rule.
-            const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
+            // y0 + the sum of a_i d^i, by Horner's rule, d held after x, y
+            // and w.
+            const long double d = static_cast<long double>(x[3]) + x[4];
             long double sum = 0;
             for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
             return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
