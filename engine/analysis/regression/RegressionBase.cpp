@@ -484,14 +484,27 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
         // The term's sum of squares (about its mean with an intercept) over
         // that of y.
         ColumnOfBasis(model, j, c);
-        gc.assign(P, Wide());
-        for (size_t r = 0; r < P; ++r)
-            for (size_t q = 0; q < P; ++q)
-                if (c[q].hi != 0) gc[r] = gc[r] + gram.Gram(static_cast<int>(r), static_cast<int>(q)) * c[q];
-        Wide ss = Dot(c, gc);
-        if (fYInt) {
-            const Wide g0 = gc[0];
-            ss = ss - g0 * (g0 / gram.Gram(0, 0));
+        Wide ss;
+        if (refined) {
+            gc.assign(P, Wide());
+            for (size_t r = 0; r < P; ++r)
+                for (size_t q = 0; q < P; ++q)
+                    if (c[q].hi != 0) gc[r] = gc[r] + gram.Gram(static_cast<int>(r), static_cast<int>(q)) * c[q];
+            ss = Dot(c, gc);
+            if (fYInt) {
+                const Wide g0 = gc[0];
+                ss = ss - g0 * (g0 / gram.Gram(0, 0));
+            }
+        } else {
+            // From the factor: the sum over its rows of D(i) (Rbar c)(i)^2,
+            // the constant's row left out with an intercept.
+            long double sum = 0;
+            for (size_t r = fYInt ? 1 : 0; r < P; ++r) {
+                long double u = 0;
+                for (size_t q = r; q < P; ++q) u += qr.Rbar(static_cast<int>(r), static_cast<int>(q)) * c[q].Value();
+                sum += qr.D(static_cast<int>(r)) * u * u;
+            }
+            ss = Wide(sum);
         }
         const long double ratio = ss.Value() / fit.sst;
         fit.beta[at] = ratio > 0 ? static_cast<double>(std::sqrt(ratio) * fit.coef[at]) : kNoValue;

@@ -1,8 +1,8 @@
 // The machinery the three regression classes share: the output and residual
 // tables, the least-squares fit of each model (a streaming orthogonal
 // factorisation of the weighted design in a basis taken about the model's
-// first record, beside the design's sums in Wide arithmetic, against which
-// the factor's solution is refined), the writer of coefficients, measures of
+// first record, beside the design's weighted sums to some 106 bits, against
+// which the factor's solution is refined), the writer of coefficients, measures of
 // fit and the analysis-of-variance columns, and the residual rows, written
 // once each when their group's fit is known, their fitted values from the
 // refined solution in that basis.
@@ -68,7 +68,8 @@ public:
 
 private:
     // One model's running fit: the factor of its design and the design's
-    // sums in Wide arithmetic, with what the measures of fit need beside it.
+    // weighted sums to some 106 bits, with what the measures of fit need
+    // beside it.
     // The design's columns, with d = x - x0 the deviation from the model's
     // first record (its decimal with an intercept):
     // - per field with an intercept: 1, d, d^2, .., d^n, against y - y0;
@@ -117,8 +118,8 @@ private:
     // (listwise), with their variances and betas, from the solution refined
     // against the Wide sums; false on one that is not finite.
     bool FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const;
-    // The coefficient of term j (0: the intercept) as a combination t of the
-    // design's columns, less `offset` (y0 for the intercept).
+    // The coefficient of term j (0: the intercept) as offset + t'a, a the
+    // solution in the design's basis (offset: y0 for the intercept, else 0).
     void TermOfBasis(const Model& model, int j, std::vector<Wide>& t, Wide& offset) const;
     // Term j (1..k) as a combination c of the design's columns (its values
     // at each record).
