@@ -170,11 +170,10 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
-    // Listwise with an intercept, each field's deviation from the first
-    // record's follows (as two Doubles that hold it exactly), for the fitted
-    // value.
-    // Per field with an intercept, the deviation of x follows the record's
-    // field, x, y and w.
+    // With an intercept the deviations from the first record's values follow
+    // the held record, each as two Doubles that hold it exactly, for the
+    // fitted value: per field that of x after (field, x, y, w), listwise each
+    // field's after (x1 .. xk, y, w).
     values_.assign(static_cast<size_t>(shape_.perField ? (yInt_ ? 6 : 4) : yInt_ ? 3 * m_ + 2 : m_ + 2), 0.0);
     if (residual_) held_ = std::make_unique<HeldRows>(values_.size(), kHeldInMemory);
     residualsDone_ = 0;
