@@ -59,24 +59,20 @@ inline void ToPair(long double v, long double scale, double& hi, double& lo) {
 }
 
 // The rows of products of a row's values (pairs xh + xl, n of them with y
-// last) by w x(i), added to the triangle (gh, gl) and the right-hand sides
-// (rh, rl), on a processor with fused multiply-add: a product's error is one
+// last) by w x(i), added to the triangle of the design with y beside it
+// (gh, gl), on a processor with fused multiply-add: a product's error is one
 // instruction, and four columns go at a time.
 __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
-                                                      double wl, double* gh, double* gl, double* rh, double* rl) {
+                                                      double wl, double* gh, double* gl) {
     size_t g = 0;
     for (size_t i = 0; i + 1 < n; ++i) {
         const double p = wh * xh[i];
         const double e = __builtin_fma(wh, xh[i], -p) + (wh * xl[i] + wl * xh[i]);
         const double ah = p + e;
         const double al = e - (ah - p);
-        const auto add = [&](size_t at, double& hi, double& lo) {
-            const double q = ah * xh[at];
-            AccumulatePair(hi, lo, q, __builtin_fma(ah, xh[at], -q) + (ah * xl[at] + al * xh[at]));
-        };
-        const __m256d AH = _mm256_set1_pd(ah), AL = _mm256_set1_pd(al);
         size_t j = i;
-        for (; j + 4 < n; j += 4, g += 4) {
+        const __m256d AH = _mm256_set1_pd(ah), AL = _mm256_set1_pd(al);
+        for (; j + 4 <= n; j += 4, g += 4) {
             const __m256d XH = _mm256_loadu_pd(xh + j);
             const __m256d q = _mm256_mul_pd(AH, XH);
             const __m256d f = _mm256_add_pd(_mm256_fmsub_pd(AH, XH, q),
@@ -88,8 +84,23 @@ __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh
             _mm256_storeu_pd(gl + g, _mm256_add_pd(_mm256_loadu_pd(gl + g), _mm256_add_pd(error, f)));
             _mm256_storeu_pd(gh + g, s);
         }
-        for (; j + 1 < n; ++j, ++g) add(j, gh[g], gl[g]);
-        add(n - 1, rh[i], rl[i]);
+        const __m128d BH = _mm_set1_pd(ah), BL = _mm_set1_pd(al);
+        for (; j + 2 <= n; j += 2, g += 2) {
+            const __m128d XH = _mm_loadu_pd(xh + j);
+            const __m128d q = _mm_mul_pd(BH, XH);
+            const __m128d f =
+                _mm_add_pd(_mm_fmsub_pd(BH, XH, q), _mm_fmadd_pd(BH, _mm_loadu_pd(xl + j), _mm_mul_pd(BL, XH)));
+            const __m128d hi = _mm_loadu_pd(gh + g);
+            const __m128d s = _mm_add_pd(hi, q);
+            const __m128d back = _mm_sub_pd(s, hi);
+            const __m128d error = _mm_add_pd(_mm_sub_pd(hi, _mm_sub_pd(s, back)), _mm_sub_pd(q, back));
+            _mm_storeu_pd(gl + g, _mm_add_pd(_mm_loadu_pd(gl + g), _mm_add_pd(error, f)));
+            _mm_storeu_pd(gh + g, s);
+        }
+        for (; j < n; ++j, ++g) {
+            const double q = ah * xh[j];
+            AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, xh[j], -q) + (ah * xl[j] + al * xh[j]));
+        }
     }
 }
 
@@ -120,7 +131,9 @@ bool Fused() {
 void WideGram::Reset(int columns) {
     p_ = columns;
     powers_ = false;
-    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 1) / 2;
+    // Rows 0..p-1 of the design's triangle with y beside it: p + 1 - i
+    // entries in row i, the last of them X'Wy(i).
+    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2;
     gramHi_.assign(triangle, 0.0);
     gramLo_.assign(triangle, 0.0);
     rightHi_.assign(static_cast<size_t>(columns), 0.0);
@@ -166,7 +179,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     double wh, wl, wHalf1, wHalf2;
     ToPair(w, unscale_, wh, wl);
     if (Fused()) {
-        IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data(), rightHi_.data(), rightLo_.data());
+        IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data());
         return;
     }
     for (size_t j = 0; j < n; ++j) SplitDouble(xh[j], x1[j], x2[j]);
@@ -186,7 +199,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
         // Two products at a time in the processor's pairs of Doubles.
         const Doubles2 AH = {ah, ah}, AL = {al, al}, A1 = {a1, a1}, A2 = {a2, a2};
         size_t j = i;
-        for (; j + 2 < n; j += 2, g += 2) {
+        for (; j + 2 <= n; j += 2, g += 2) {
             const Doubles2 XH = Load2(xh + j), X1 = Load2(x1 + j), X2 = Load2(x2 + j);
             const Doubles2 q = AH * XH;
             const Doubles2 f = ((A1 * X1 - q) + A1 * X2 + A2 * X1) + A2 * X2 + (AH * Load2(xl + j) + AL * XH);
@@ -201,8 +214,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
             AccumulatePair(hi, lo, q,
                            ((a1 * x1[at] - q) + a1 * x2[at] + a2 * x1[at]) + a2 * x2[at] + (ah * xl[at] + al * xh[at]));
         };
-        for (; j + 1 < n; ++j, ++g) product(j, gh[g], gl[g]);
-        product(n - 1, rightHi_[i], rightLo_[i]);
+        for (; j < n; ++j, ++g) product(j, gh[g], gl[g]);
     }
 }
 
@@ -248,17 +260,21 @@ Wide WideGram::Unscaled(double hi, double lo) const {
     return wide::TwoSum(h, l);
 }
 
+size_t WideGram::At(int i, int j) const {
+    // Row i starts after the rows 0..i-1 of p + 1, p, ... entries.
+    return static_cast<size_t>(i) * static_cast<size_t>(2 * p_ + 3 - i) / 2 + static_cast<size_t>(j - i);
+}
+
 Wide WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
-    // Row i starts after the rows 0..i-1 of p, p-1, ... entries.
-    const size_t at =
-        powers_ ? static_cast<size_t>(i + j)
-                : static_cast<size_t>(i) * static_cast<size_t>(2 * p_ - i + 1) / 2 + static_cast<size_t>(j - i);
+    const size_t at = powers_ ? static_cast<size_t>(i + j) : At(i, j);
     return Unscaled(gramHi_[at], gramLo_[at]);
 }
 
 Wide WideGram::Right(int i) const {
-    return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
+    if (powers_) return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
+    const size_t at = At(i, p_);
+    return Unscaled(gramHi_[at], gramLo_[at]);
 }
 
 void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const {

@@ -121,7 +121,8 @@ public:
 private:
     int p_ = 0;
     bool powers_ = false;  // the sums are held as power sums
-    // By rows, upper triangle; or the power sums 0..2(p-1). High and low parts.
+    // By rows, the upper triangle with X'Wy beside it; or the power sums
+    // 0..2(p-1), X'Wy apart. High and low parts.
     std::vector<double> gramHi_, gramLo_, rightHi_, rightLo_;
     int scale_ = 0;            // the sums are the true ones times 2^-scale_
     long double unscale_ = 1;  // 2^-scale_
@@ -130,4 +131,5 @@ private:
     std::vector<double> split_;  // a row's values split, four numbers each
     void Weigh(long double w);
     Wide Unscaled(double hi, double lo) const;
+    size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it
 };
