@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 void GivensLeastSquares::Reset(int columns) {
     p_ = columns;
@@ -9,10 +10,12 @@ void GivensLeastSquares::Reset(int columns) {
     theta_.assign(static_cast<size_t>(columns), 0.0L);
     rbar_.assign(static_cast<size_t>(columns) * static_cast<size_t>(std::max(columns - 1, 0)) / 2, 0.0L);
     sse_ = 0;
+    noise_ = 0;
 }
 
 void GivensLeastSquares::Include(long double w, long double* x, long double y) {
     long double* rbar = rbar_.data();
+    const long double size = y;
     for (int i = 0; i < p_; ++i) {
         // A row absorbed whole into a new pivot leaves no residual.
         if (w == 0) return;
@@ -37,6 +40,8 @@ void GivensLeastSquares::Include(long double w, long double* x, long double y) {
         theta_[static_cast<size_t>(i)] = cbar * theta_[static_cast<size_t>(i)] + sbar * yk;
     }
     sse_ += w * y * y;
+    constexpr long double eps = std::numeric_limits<long double>::epsilon();
+    noise_ += w * (eps * size) * (eps * size);
 }
 
 long double GivensLeastSquares::Rbar(int i, int j) const {

@@ -26,6 +26,11 @@ public:
     long double Theta(int i) const { return theta_[static_cast<std::size_t>(i)]; }
     // The weighted sum of squared residuals of the fit on every column.
     long double ResidualSs() const { return sse_; }
+    // What the rounding of the extended type can leave in ResidualSs: each
+    // row's weight as it leaves the rotations times its y squared, times the
+    // type's epsilon squared. A row that the rows before it fix takes its
+    // share at its own weight, not at the heaviest's.
+    long double RoundingSs() const { return noise_; }
 
     // The squared norm of column j over the factor's rows first..j:
     // sum of D(i) Rbar(i, j)^2 (the column's sum of squares for first = 0;
@@ -41,4 +46,5 @@ private:
     int p_ = 0;
     std::vector<long double> d_, rbar_, theta_;  // rbar_: the strict upper triangle by rows
     long double sse_ = 0;
+    long double noise_ = 0;
 };

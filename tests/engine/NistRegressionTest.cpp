@@ -124,11 +124,11 @@ TEST_F(NistRegressionTest, Pontius) { Expect({"Pontius.dat", "P", 2, true, 12.5}
 TEST_F(NistRegressionTest, NoInt1) { Expect({"NoInt1.dat", "S", 1, false, 13.5}); }
 TEST_F(NistRegressionTest, NoInt2) { Expect({"NoInt2.dat", "S", 1, false, 14}); }
 TEST_F(NistRegressionTest, Longley) { Expect({"Longley.dat", "M", 6, true, 14}); }
-TEST_F(NistRegressionTest, Filip) { Expect({"Filip.dat", "P", 10, true, 7}); }
-TEST_F(NistRegressionTest, Wampler1) { Expect({"Wampler1.dat", "P", 5, true, 11.5}); }
+TEST_F(NistRegressionTest, Filip) { Expect({"Filip.dat", "P", 10, true, 13.5}); }
+TEST_F(NistRegressionTest, Wampler1) { Expect({"Wampler1.dat", "P", 5, true, 14.5}); }
 TEST_F(NistRegressionTest, Wampler2) { Expect({"Wampler2.dat", "P", 5, true, 12.5}); }
-TEST_F(NistRegressionTest, Wampler3) { Expect({"Wampler3.dat", "P", 5, true, 10}); }
-TEST_F(NistRegressionTest, Wampler4) { Expect({"Wampler4.dat", "P", 5, true, 8}); }
-TEST_F(NistRegressionTest, Wampler5) { Expect({"Wampler5.dat", "P", 5, true, 6}); }
+TEST_F(NistRegressionTest, Wampler3) { Expect({"Wampler3.dat", "P", 5, true, 14}); }
+TEST_F(NistRegressionTest, Wampler4) { Expect({"Wampler4.dat", "P", 5, true, 14}); }
+TEST_F(NistRegressionTest, Wampler5) { Expect({"Wampler5.dat", "P", 5, true, 14}); }
 
 }  // namespace

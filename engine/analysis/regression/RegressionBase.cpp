@@ -20,10 +20,9 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // them, the relative pivot of the factor) is below what the extended type
 // resolves counts as a linear combination of them.
 constexpr long double kCollinearTolerance = std::numeric_limits<long double>::epsilon();
-// A residual sum of squares within the rounding of the data (each y good to
-// a Double's epsilon of its own size) is an exact fit.
-constexpr long double kExactFit = static_cast<long double>(std::numeric_limits<double>::epsilon()) *
-                                  static_cast<long double>(std::numeric_limits<double>::epsilon());
+// A residual sum of squares within what the factor's rounding can leave (a
+// few units of the extended type in each row's residual) is an exact fit.
+constexpr long double kExactFit = 1024;
 // The group's held records stay in memory up to this many numbers (8 MB);
 // the rest go to a temporary file, so memory stays bounded whatever the
 // group size.
@@ -156,13 +155,12 @@ void CRegressBase::InitData() {
     models_.resize(shape_.perField ? static_cast<size_t>(m_) : 1);
     for (Model& model : models_) {
         model.qr.Reset(columns);
+        model.gram.Reset(columns);
         model.used = 0;
         model.sw = 0;
         model.weights.Clear();
-        model.othersSyy = model.othersW = model.heaviestSyy = model.heaviestW = 0;
         model.started = false;
         model.xShift.assign(fieldsPerModel, DecimalValue());
-        model.termShift.assign(static_cast<size_t>(k), 0.0L);
         model.varies.assign(fieldsPerModel, false);
         model.yVaries = false;
     }
@@ -172,7 +170,11 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
-    values_.assign(static_cast<size_t>(shape_.perField ? 4 : m_ + 2), 0.0);
+    // With an intercept the deviations from the first record's values follow
+    // the held record, each as two Doubles that hold it exactly, for the
+    // fitted value: per field that of x after (field, x, y, w), listwise each
+    // field's after (x1 .. xk, y, w).
+    values_.assign(static_cast<size_t>(shape_.perField ? (yInt_ ? 6 : 4) : yInt_ ? 3 * m_ + 2 : m_ + 2), 0.0);
     if (residual_) held_ = std::make_unique<HeldRows>(values_.size(), kHeldInMemory);
     residualsDone_ = 0;
     residualsBegun_ = false;
@@ -185,30 +187,17 @@ void CRegressBase::ReadRecords() {
     walk.Walk(handlers);
 }
 
-// The model's first record sets the shifts (with an intercept) and the values
-// the spread tests compare with.
+// The model's first record sets the shifts and the values the spread tests
+// compare with.
 void CRegressBase::StartModel(Model& model, const double* x, double y) {
     model.started = true;
     model.yShift = SplitDecimal(y);
-    const int k = shape_.terms;
-    if (shape_.perField) {
-        model.xShift[0] = SplitDecimal(x[0]);
-        const long double x0 = DecimalExtended(model.xShift[0]);
-        long double power = 1;
-        for (int j = 0; j < k; ++j) {
-            power *= x0;
-            model.termShift[static_cast<size_t>(j)] = power;
-        }
-    } else {
-        for (int j = 0; j < k; ++j) {
-            model.xShift[static_cast<size_t>(j)] = SplitDecimal(x[j]);
-            model.termShift[static_cast<size_t>(j)] = DecimalExtended(model.xShift[static_cast<size_t>(j)]);
-        }
-    }
+    for (size_t j = 0; j < model.xShift.size(); ++j) model.xShift[j] = SplitDecimal(x[j]);
 }
 
-// Rotates one record into the model: x holds the record's field values (one
-// per field of the model), y its dependent value.
+// Rotates one record into the model and adds it to the Wide sums: x holds
+// the record's field values (one per field of the model), y its dependent
+// value.
 void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     if (!model.started) StartModel(model, x, y);
     const int k = shape_.terms;
@@ -217,41 +206,47 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     for (size_t j = 0; j < fields; ++j)
         if (x[j] != model.xShift[j].value) model.varies[j] = true;
     if (y != model.yShift.value) model.yVaries = true;
+    const long double wl = w;
     long double dy = y;
-    if (yInt_) {
-        // The constant, then each term's deviation from the first record's.
-        *t++ = 1;
-        dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
-        if (shape_.perField) {
-            // x^j - x0^j = x (x^(j-1) - x0^(j-1)) + x0^(j-1) (x - x0), from the
-            // exact deviation of x itself (and x as x0 + that deviation).
+    if (shape_.perField) {
+        if (yInt_) {
+            // 1, d, .., d^k against the deviation of y, both as decimals.
             const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
-            const long double xv = DecimalExtended(model.xShift[0]) + d;
-            t[0] = d;
-            for (int j = 1; j < k; ++j) t[j] = xv * t[j - 1] + model.termShift[static_cast<size_t>(j - 1)] * d;
+            values_[4] = static_cast<double>(d);
+            values_[5] = static_cast<double>(d - values_[4]);
+            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            long double power = 1;
+            for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
+            model.gram.IncludePowers(Wide(wl), ExactProduct(wl, dy), d);
         } else {
-            for (int j = 0; j < k; ++j)
-                t[j] = DecimalDeviationExtended(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)]);
+            // x, x d, .., x d^(k-1) against y.
+            const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
+            long double term = x[0];
+            for (int j = 0; j < k; ++j, term *= d) t[j] = term;
+            const Wide wx = ExactProduct(wl, x[0]);
+            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), d);
         }
-    } else if (shape_.perField) {
-        long double power = 1;
-        for (int j = 0; j < k; ++j) t[j] = power *= x[0];
     } else {
-        for (int j = 0; j < k; ++j) t[j] = x[j];
+        if (yInt_) {
+            // The constant, then each field's deviation from the first record's.
+            *t++ = 1;
+            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            for (int j = 0; j < k; ++j) {
+                t[j] = DecimalDeviationExtended(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)]);
+                if (residual_) {
+                    double* deviation = values_.data() + k + 2 + 2 * j;
+                    deviation[0] = static_cast<double>(t[j]);
+                    deviation[1] = static_cast<double>(t[j] - deviation[0]);
+                }
+            }
+        } else {
+            for (int j = 0; j < k; ++j) t[j] = x[j];
+        }
+        model.gram.Include(wl, row_.data(), dy);
     }
     ++model.used;
     model.sw += w;
     model.weights.Add(w);
-    const long double wyy = static_cast<long double>(w) * y * y;
-    if (w > model.heaviestW) {
-        model.othersSyy += model.heaviestSyy;
-        model.othersW += model.heaviestW;
-        model.heaviestSyy = wyy;
-        model.heaviestW = w;
-    } else {
-        model.othersSyy += wyy;
-        model.othersW += w;
-    }
     model.qr.Include(w, row_.data(), dy);
 }
 
@@ -303,24 +298,23 @@ void CRegressBase::WriteData(const GroupValues& group, int32_t groupRecords) {
     if (residual_) WriteResiduals(group);
 }
 
-CRegressBase::Fit CRegressBase::FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms) {
+CRegressBase::Fit CRegressBase::FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms) const {
     Fit fit;
     const int first = fYInt ? 1 : 0;  // the first term's column
     fit.df = static_cast<double>(model.sw) - k - first;
     if (!(fit.df > 0)) return fit;
-    std::vector<long double> spread;
-    if (!Estimable(model, k, first, spreadTerms, spread)) return fit;
+    if (!Estimable(model, k, first, spreadTerms)) return fit;
     std::vector<long double> b;
     if (!model.qr.Solve(b)) return fit;
     if (!FitSums(model, k, first, fit)) return fit;
-    fit.ok = FitCoefficients(model, k, fYInt, b, spread, fit);
+    fit.ok = FitCoefficients(model, k, fYInt, fit);
     return fit;
 }
 
-bool CRegressBase::Estimable(const Model& model, int16_t k, int first, int spreadTerms,
-                             std::vector<long double>& spread) {
+bool CRegressBase::Estimable(const Model& model, int16_t k, int first, int spreadTerms) {
     const GivensLeastSquares& qr = model.qr;
     const int p = qr.Columns();
+    (void)k;
     // y and the terms that must vary.
     if (!model.yVaries) return false;
     for (int j = 0; j < spreadTerms; ++j)
@@ -328,11 +322,9 @@ bool CRegressBase::Estimable(const Model& model, int16_t k, int first, int sprea
     // Collinear terms: a pivot that is not above the extended type's
     // resolution of its column's sum of squares (about its mean with an
     // intercept) is rounding noise.
-    spread.assign(static_cast<size_t>(k), 0.0L);
     for (int j = first; j < p; ++j) {
         const long double ss = qr.ColumnSs(j, first);
         if (!(ss > 0) || !(qr.D(j) > 0) || !(qr.D(j) >= ss * kCollinearTolerance)) return false;
-        spread[static_cast<size_t>(j - first)] = ss;
     }
     return !(first == 1 && !(qr.D(0) > 0));
 }
@@ -345,11 +337,11 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     long double sse = qr.ResidualSs();
     long double regression = 0;
     for (int i = first; i < p; ++i) regression += qr.D(i) * qr.Theta(i) * qr.Theta(i);
-    // Within the rounding of each y, w (eps y)^2, less what the heaviest
-    // record's share of the weight absorbs: one of 3 beside ones of 5e-324,
-    // or of 1e300 beside ones, is fitted all but exactly.
-    const long double rounding = model.othersSyy + model.heaviestSyy * (model.othersW / model.sw);
-    if (sse <= kExactFit * rounding) sse = 0;
+    // Each row's rounding counts at the weight it keeps once the rows
+    // before it are rotated in: light records among heavy ones (1e-300 beside
+    // 3e300) leave a residual sum of squares of their own size, which is no
+    // rounding of the heavy ones.
+    if (sse <= kExactFit * qr.RoundingSs()) sse = 0;
     fit.sse = sse;
     fit.regressionSs = regression;
     fit.sst = regression + sse;
@@ -362,54 +354,162 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     return true;
 }
 
-bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, const std::vector<long double>& b,
-                                   const std::vector<long double>& spread, Fit& fit) {
-    const GivensLeastSquares& qr = model.qr;
-    const int first = fYInt ? 1 : 0;
-    // Coefficients and their variances from the inverse of the factor:
-    // (X'WX)^-1 = Rbar^-1 D^-1 Rbar^-T.
-    std::vector<long double> inverse;
-    qr.InverseRbar(inverse);
-    const size_t P = static_cast<size_t>(qr.Columns());
-    const long double scale = fit.sse / fit.df;
-    const auto varianceOf = [&](const std::vector<long double>& a) {
-        long double v = 0;
-        for (size_t i = 0; i < P; ++i) {
-            long double u = 0;
-            for (size_t j = 0; j <= i; ++j) u += inverse[j * P + i] * a[j];
-            v += u * u / qr.D(static_cast<int>(i));
+namespace {
+
+// The Double nearest a Wide number.
+double Nearest(const Wide& v) {
+    const double d = static_cast<double>(v.hi);
+    return static_cast<double>(static_cast<long double>(d) + ((v.hi - static_cast<long double>(d)) + v.lo));
+}
+
+// (-x0)^e and the binomial coefficients of (d + x0)^i, for the change from
+// powers of d = x - x0 to powers of x.
+long double Binomial(int n, int r) {
+    long double c = 1;
+    for (int i = 1; i <= r; ++i) c = c * static_cast<long double>(n - r + i) / static_cast<long double>(i);
+    return std::round(c);
+}
+
+Wide Power(const Wide& x, int e) {
+    Wide p(1);
+    for (int i = 0; i < e; ++i) p = p * x;
+    return p;
+}
+
+Wide Dot(const std::vector<Wide>& a, const std::vector<Wide>& b) {
+    Wide s;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].hi != 0 && b[i].hi != 0) s = s + a[i] * b[i];
+    return s;
+}
+
+}  // namespace
+
+void CRegressBase::TermOfBasis(const Model& model, int j, std::vector<Wide>& t, Wide& offset) const {
+    const size_t p = static_cast<size_t>(model.qr.Columns());
+    t.assign(p, Wide());
+    offset = Wide();
+    if (yInt_ && j == 0) offset = ExactSum2(model.yShift.value, model.yShift.correction);
+    if (shape_.perField) {
+        // Sum over i of a_i (x - x0)^i: the coefficient of x^m is the sum over
+        // i >= m of a_i C(i, m) (-x0)^(i - m). Through the origin the basis is
+        // x (x - x0)^i and term j is x^(m + 1).
+        const int m = yInt_ ? j : j - 1;
+        const Wide minusX0 = yInt_ ? -ExactSum2(model.xShift[0].value, model.xShift[0].correction)
+                                   : Wide(-static_cast<long double>(model.xShift[0].value));
+        Wide power(1);
+        for (size_t i = static_cast<size_t>(m); i < p; ++i) {
+            t[i] = power * Binomial(static_cast<int>(i), m);
+            power = power * minusX0;
         }
-        return scale * v;
+        return;
+    }
+    if (!yInt_) {
+        t[static_cast<size_t>(j - 1)] = Wide(1);
+        return;
+    }
+    if (j > 0) {
+        t[static_cast<size_t>(j)] = Wide(1);
+        return;
+    }
+    // b0 = y0 + a_0 - the sum over the fields of a_j x0_j.
+    t[0] = Wide(1);
+    for (size_t f = 1; f < p; ++f) t[f] = -ExactSum2(model.xShift[f - 1].value, model.xShift[f - 1].correction);
+}
+
+void CRegressBase::ColumnOfBasis(const Model& model, int j, std::vector<Wide>& c) const {
+    const size_t p = static_cast<size_t>(model.qr.Columns());
+    c.assign(p, Wide());
+    if (!shape_.perField) {
+        c[static_cast<size_t>(yInt_ ? j : j - 1)] = Wide(1);
+        return;
+    }
+    // x^m = (d + x0)^m: C(m, i) x0^(m - i) d^i; through the origin
+    // x^j = x (d + x0)^(j - 1).
+    const int m = yInt_ ? j : j - 1;
+    const Wide x0 = yInt_ ? ExactSum2(model.xShift[0].value, model.xShift[0].correction)
+                          : Wide(static_cast<long double>(model.xShift[0].value));
+    for (int i = 0; i <= m; ++i) c[static_cast<size_t>(i)] = Power(x0, m - i) * Binomial(m, i);
+}
+
+bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
+    const GivensLeastSquares& qr = model.qr;
+    const WideGram& gram = model.gram;
+    const size_t P = static_cast<size_t>(qr.Columns());
+    // The solution in the design's basis, refined against the Wide sums.
+    std::vector<long double> factored;
+    qr.Solve(factored);
+    bool refined = gram.HoldsEveryRow();
+    if (refined) {
+        std::vector<Wide> right(P);
+        for (size_t i = 0; i < P; ++i) right[i] = gram.Right(static_cast<int>(i));
+        gram.Solve(qr, right, fit.solution);
+        // The refinement mends the factor's last digits; a solution that
+        // departs from the factor's further than its rounding can reach
+        // means sums that lost a row's part (values whose products leave a
+        // Double's normal range), and the factor's own stands.
+        long double change = 0, size = 0;
+        for (size_t i = 0; i < P; ++i) {
+            const long double scale = std::sqrt(std::fabs(gram.Gram(static_cast<int>(i), static_cast<int>(i)).hi));
+            change = std::max(change, std::fabs(fit.solution[i].Value() - factored[i]) * scale);
+            size = std::max(size, std::fabs(factored[i]) * scale);
+        }
+        refined = change <= size * 1e-6L;
+    }
+    if (!refined) fit.solution.assign(factored.begin(), factored.end());
+    const long double scale = fit.sse / fit.df;
+    std::vector<Wide> t, z, c, gc;
+    Wide offset;
+    // Coefficient j: t'a (plus y0 for the intercept), its variance
+    // sigma^2 t'(X'WX)^-1 t.
+    const auto coefficient = [&](int j, long double& value, double& written, long double& variance) {
+        TermOfBasis(model, j, t, offset);
+        const Wide b = offset + Dot(t, fit.solution);
+        value = b.Value();
+        written = Nearest(b);
+        gram.Solve(qr, t, z);
+        variance = scale * Dot(t, z).Value();
+        return std::isfinite(value);
     };
     fit.coef.resize(static_cast<size_t>(k));
+    fit.coefWritten.resize(static_cast<size_t>(k));
     fit.variance.resize(static_cast<size_t>(k));
     fit.beta.resize(static_cast<size_t>(k));
-    std::vector<long double> a(P, 0.0L);
-    for (int j = 0; j < k; ++j) {
-        const size_t at = static_cast<size_t>(j);
-        const size_t column = static_cast<size_t>(j + first);
-        fit.coef[at] = b[column];
+    for (int j = 1; j <= k; ++j) {
+        const size_t at = static_cast<size_t>(j - 1);
         // A coefficient beyond a Double is left empty; the fit's other
         // measures stand.
-        if (!std::isfinite(b[column])) return false;
-        std::fill(a.begin(), a.end(), 0.0L);
-        a[column] = 1;
-        fit.variance[at] = varianceOf(a);
-        const long double ratio = spread[at] / fit.sst;
-        fit.beta[at] = ratio > 0 ? static_cast<double>(std::sqrt(ratio) * b[column]) : kNoValue;
+        if (!coefficient(j, fit.coef[at], fit.coefWritten[at], fit.variance[at])) return false;
+        // The term's sum of squares (about its mean with an intercept) over
+        // that of y.
+        ColumnOfBasis(model, j, c);
+        Wide ss;
+        if (refined) {
+            gc.assign(P, Wide());
+            for (size_t r = 0; r < P; ++r)
+                for (size_t q = 0; q < P; ++q)
+                    if (c[q].hi != 0) gc[r] = gc[r] + gram.Gram(static_cast<int>(r), static_cast<int>(q)) * c[q];
+            ss = Dot(c, gc);
+            if (fYInt) {
+                const Wide g0 = gc[0];
+                ss = ss - g0 * (g0 / gram.Gram(0, 0));
+            }
+        } else {
+            // From the factor: the sum over its rows of D(i) (Rbar c)(i)^2,
+            // the constant's row left out with an intercept.
+            long double sum = 0;
+            for (size_t r = fYInt ? 1 : 0; r < P; ++r) {
+                long double u = 0;
+                for (size_t q = r; q < P; ++q) u += qr.Rbar(static_cast<int>(r), static_cast<int>(q)) * c[q].Value();
+                sum += qr.D(static_cast<int>(r)) * u * u;
+            }
+            ss = Wide(sum);
+        }
+        const long double ratio = ss.Value() / fit.sst;
+        fit.beta[at] = ratio > 0 ? static_cast<double>(std::sqrt(ratio) * fit.coef[at]) : kNoValue;
     }
     if (fYInt) {
-        // Back from the shifted design: b0 = y0 + c - sum of b_j t0_j.
-        long double intercept = DecimalExtended(model.yShift) + b[0];
-        a[0] = 1;
-        for (int j = 0; j < k; ++j) {
-            const long double t0 = model.termShift[static_cast<size_t>(j)];
-            intercept -= b[static_cast<size_t>(j + 1)] * t0;
-            a[static_cast<size_t>(j + 1)] = -t0;
-        }
-        fit.intercept = intercept;
-        if (!std::isfinite(intercept)) return false;
-        fit.interceptVariance = varianceOf(a);
+        if (!coefficient(0, fit.intercept, fit.interceptWritten, fit.interceptVariance)) return false;
     }
     return true;
 }
@@ -474,28 +574,25 @@ void CRegressBase::WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit
     // a standard error above 0.
     // t from the coefficient as written, or as fitted where that is beyond a
     // Double or below its normal numbers (and so is its standard error).
-    const auto coefficient = [&](int j, long double b, long double variance) {
-        SetIfFinite(rs, column(kCoef, j), D(b));
+    const auto coefficient = [&](int j, long double b, double written, long double variance) {
+        SetIfFinite(rs, column(kCoef, j), written);
         if (!(variance >= 0)) return;
         const double se = D(std::sqrt(variance));
         SetIfFinite(rs, column(kSe, j), se);
         if (!(variance > 0)) return;
-        const double written = D(b);
         const double t = D((std::isnormal(written) ? static_cast<long double>(written) : b) / std::sqrt(variance));
         if (!std::isfinite(t)) return;
         SetIfFinite(rs, column(kT, j), t);
         SetIfFinite(rs, column(kProb, j), zvalue_->Quarn_CalcProb("T", t, fit.df, 0));
     };
-    set.coef.resize(static_cast<size_t>(k));
-    set.intercept = yInt_ ? D(fit.intercept) : 0;
-    if (yInt_) coefficient(0, fit.intercept, fit.interceptVariance);
+    set.solution = fit.solution;
+    if (yInt_) coefficient(0, fit.intercept, fit.interceptWritten, fit.interceptVariance);
     // Residuals only from coefficients a Double holds.
-    if (!std::isfinite(set.intercept)) set.valid = false;
+    if (yInt_ && !std::isfinite(fit.interceptWritten)) set.valid = false;
     for (int j = 1; j <= k; ++j) {
         const size_t at = static_cast<size_t>(j - 1);
-        set.coef[at] = D(fit.coef[at]);
-        if (!std::isfinite(set.coef[at])) set.valid = false;
-        coefficient(j, fit.coef[at], fit.variance[at]);
+        if (!std::isfinite(fit.coefWritten[at])) set.valid = false;
+        coefficient(j, fit.coef[at], fit.coefWritten[at], fit.variance[at]);
         SetIfFinite(rs, column(kBeta, j), fit.beta[at]);
     }
 }
@@ -539,27 +636,22 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
         const vb::Variant& value = group[static_cast<size_t>(i)];
         if (!value.IsNull()) column[static_cast<size_t>(i - 1)]->Value(value);
     }
-    long double estimate = set.intercept;
     double y = 0, w = 0;
     if (shape_.perField) {
         column[static_cast<size_t>(residualDataFieldCol_)]->Value(names[model]);
-        const double x = v[1];
         y = v[2];
         w = v[3];
-        column[static_cast<size_t>(residualFirstXCol_)]->Value(vb::Variant(x));
-        long double power = 1;
-        for (int j = 0; j < k; ++j) estimate += (power *= x) * set.coef[static_cast<size_t>(j)];
+        column[static_cast<size_t>(residualFirstXCol_)]->Value(vb::Variant(v[1]));
     } else {
-        for (int j = 0; j < k; ++j) {
-            column[static_cast<size_t>(residualFirstXCol_ + j)]->Value(vb::Variant(v[j]));
-            estimate += static_cast<long double>(v[j]) * set.coef[static_cast<size_t>(j)];
-        }
+        for (int j = 0; j < k; ++j) column[static_cast<size_t>(residualFirstXCol_ + j)]->Value(vb::Variant(v[j]));
         y = v[k];
         w = v[k + 1];
     }
+    // The fitted value from the fit in its model's basis: the coefficients
+    // of the powers of x cancel one another where x is far from 0.
+    const double estimated = Nearest(Fitted(models_[model], set.solution, shape_.perField ? v + 1 : v));
     if (weighted_) column[static_cast<size_t>(residualObsCol_)]->Value(vb::Variant(ResidualObservations(w)));
     column[static_cast<size_t>(residualYCol_)]->Value(vb::Variant(y));
-    const double estimated = static_cast<double>(estimate);
     setFinite(column[static_cast<size_t>(residualEstimateCol_)], estimated);
     if (std::isfinite(estimated))
         // The written estimate is formed, not typed: Y less it in binary is
@@ -570,4 +662,37 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
     // Shown on every fifth row only: spare the text on the others.
     if (residualsDone_ % 5 == 0)
         z.Quarn_Msg(residualsDone_, false, "Residual analysis record: " + std::to_string(residualsDone_));
+}
+
+Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const double* x) const {
+    // The terms in the design's basis are of the fitted value's own size, so
+    // the extended type sums them with digits to spare; only y0 is added in
+    // Wide arithmetic.
+    const size_t p = a.size();
+    if (shape_.perField) {
+        if (yInt_) {
+            // y0 + the sum of a_i d^i, by Horner's rule, d held after x, y
+            // and w.
+            const long double d = static_cast<long double>(x[3]) + x[4];
+            long double sum = 0;
+            for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+            return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
+        }
+        const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
+        long double sum = 0;
+        for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+        return ExactProduct(sum, x[0]);
+    }
+    if (yInt_) {
+        // The deviations held after the record's values, y and w.
+        const double* deviation = x + (p - 1) + 2;
+        long double sum = a[0].Value();
+        for (size_t j = 1; j < p; ++j, deviation += 2)
+            sum += a[j].Value() * (static_cast<long double>(deviation[0]) + deviation[1]);
+        return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
+    }
+    // Through the origin the fields as they are, whose terms may cancel.
+    Wide sum;
+    for (size_t j = 0; j < p; ++j) sum = sum + a[j] * static_cast<long double>(x[j]);
+    return sum;
 }

@@ -1,9 +1,11 @@
 // The machinery the three regression classes share: the output and residual
 // tables, the least-squares fit of each model (a streaming orthogonal
-// factorisation of the weighted design, shifted by the model's first record
-// when it has an intercept), the writer of coefficients, measures of fit and
-// the analysis-of-variance columns, and the residual rows, written once each
-// when their group's fit is known.
+// factorisation of the weighted design in a basis taken about the model's
+// first record, beside the design's weighted sums to some 106 bits, against
+// which the factor's solution is refined), the writer of coefficients, measures of
+// fit and the analysis-of-variance columns, and the residual rows, written
+// once each when their group's fit is known, their fitted values from the
+// refined solution in that basis.
 //
 // Two shapes of model are fitted:
 // - per field (simple and polynomial regression): every independent field of
@@ -25,6 +27,7 @@
 #include "dao/Dao.h"
 #include "numeric/DecimalDeviation.h"
 #include "numeric/LeastSquares.h"
+#include "numeric/WideLeastSquares.h"
 #include "numeric/Numerics.h"
 #include "vb/Variant.h"
 
@@ -64,24 +67,27 @@ public:
                     int16_t intNumFields, bool fWeightField, bool fAnova, bool fYInt, RunContext& Zantels);
 
 private:
-    // One model's running fit: the factor of its design (the constant first
-    // when there is an intercept, then the terms, shifted by the model's first
-    // record; through the origin the terms as they are), with what the
-    // measures of fit need beside it.
+    // One model's running fit: the factor of its design and the design's
+    // weighted sums to some 106 bits, with what the measures of fit need
+    // beside it.
+    // The design's columns, with d = x - x0 the deviation from the model's
+    // first record (its decimal with an intercept):
+    // - per field with an intercept: 1, d, d^2, .., d^n, against y - y0;
+    // - per field through the origin: x, x d, .., x d^(n-1) (which span the
+    //   powers x .. x^n), against y;
+    // - listwise: 1, d1, .., dk against y - y0; through the origin the
+    //   fields as they are, against y.
+    // Powers of x far from 0 are nearly collinear; powers of d are not.
     struct Model {
         GivensLeastSquares qr;
-        int32_t used = 0;    // records used
-        long double sw = 0;  // sum of weights
-        ExactSum weights;    // the same held exactly: the count written
-        // The sum of w y^2 (not shifted) apart from the heaviest record
-        // (w y^2 and w of which are heaviestSyy and heaviestW), and the sum
-        // of the other weights.
-        long double othersSyy = 0, othersW = 0, heaviestSyy = 0, heaviestW = 0;
+        WideGram gram;
+        int32_t used = 0;                  // records used
+        long double sw = 0;                // sum of weights
+        ExactSum weights;                  // the same held exactly: the count written
         bool started = false;              // the shifts are set
         std::vector<DecimalValue> xShift;  // listwise: one per field; per field: x
         DecimalValue yShift;
-        std::vector<long double> termShift;  // the first record's terms 1..k (at 0..k-1)
-        std::vector<bool> varies;            // a field's value differs from its first
+        std::vector<bool> varies;  // a field's value differs from its first
         bool yVaries = false;
     };
 
@@ -93,22 +99,33 @@ private:
         bool adjusted = false;
         std::vector<long double> coef;  // 1..k at 0..k-1
         long double intercept = 0;
+        std::vector<double> coefWritten;  // the same rounded once to Double
+        double interceptWritten = 0;
+        std::vector<Wide> solution;         // the refined solution in the design's basis
         std::vector<long double> variance;  // per term
         long double interceptVariance = 0;
         std::vector<double> beta;  // NaN where not defined
     };
     // Fits a model of k terms whose record rows have been included; spreadTerms
     // of its fields (from the first) must vary.
-    static Fit FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms);
+    Fit FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms) const;
     // Whether y and the terms that must vary do, and no term is collinear with
-    // those before it; spread: each term's sum of squares.
-    static bool Estimable(const Model& model, int16_t k, int first, int spreadTerms, std::vector<long double>& spread);
+    // those before it.
+    static bool Estimable(const Model& model, int16_t k, int first, int spreadTerms);
     // The fit's sums of squares and R-Square; false when y has no variation.
     static bool FitSums(const Model& model, int16_t k, int first, Fit& fit);
-    // The coefficients b with their variances and betas, the intercept back
-    // from the shifted design; false on one that is not finite.
-    static bool FitCoefficients(const Model& model, int16_t k, bool fYInt, const std::vector<long double>& b,
-                                const std::vector<long double>& spread, Fit& fit);
+    // The coefficients of the powers of x (per field) or of the fields
+    // (listwise), with their variances and betas, from the solution refined
+    // against the Wide sums; false on one that is not finite.
+    bool FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const;
+    // The coefficient of term j (0: the intercept) as offset + t'a, a the
+    // solution in the design's basis (offset: y0 for the intercept, else 0).
+    void TermOfBasis(const Model& model, int j, std::vector<Wide>& t, Wide& offset) const;
+    // Term j (1..k) as a combination c of the design's columns (its values
+    // at each record).
+    void ColumnOfBasis(const Model& model, int j, std::vector<Wide>& c) const;
+    // The fitted value of a held record from its model's refined solution.
+    Wide Fitted(const Model& model, const std::vector<Wide>& a, const double* x) const;
 
     std::string CreateOutput(const std::string& OutTableName, const std::vector<int32_t>& types,
                              const std::vector<int32_t>& sizes);
@@ -145,8 +162,7 @@ private:
     // The coefficients written for each model of the group, for its residuals.
     struct CoefficientSet {
         bool valid = false;
-        std::vector<double> coef;
-        double intercept = 0;
+        std::vector<Wide> solution;  // the fit in its model's basis
     };
     std::vector<CoefficientSet> sets_;
     void WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit, CoefficientSet& set);

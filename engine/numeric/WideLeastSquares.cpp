@@ -1,0 +1,328 @@
+#include "numeric/WideLeastSquares.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+
+#include "numeric/LeastSquares.h"
+
+using wide::QuickTwoSum;
+using wide::Split;
+using wide::TwoSum;
+
+Wide operator*(const Wide& a, const Wide& b) {
+    Wide p = ExactProduct(a.hi, b.hi);
+    p.lo += a.hi * b.lo + a.lo * b.hi;
+    return QuickTwoSum(p.hi, p.lo);
+}
+
+Wide operator/(const Wide& a, const Wide& b) {
+    // A quotient and the quotient of what it leaves.
+    const long double q = a.hi / b.hi;
+    const Wide r = a - b * q;
+    return QuickTwoSum(q, r.Value() / b.Value());
+}
+
+namespace {
+
+// Dekker's split of a Double into two halves of 26 bits.
+inline void SplitDouble(double a, double& hi, double& lo) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    hi = c - (c - a);
+    lo = a - hi;
+}
+
+// Two Doubles that the processor adds and multiplies together.
+typedef double Doubles2 __attribute__((vector_size(16)));
+inline Doubles2 Load2(const double* p) {
+    Doubles2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store2(double* p, Doubles2 v) { std::memcpy(p, &v, sizeof v); }
+
+// Adds p + e to a running pair whose low part gathers the errors.
+inline void AccumulatePair(double& hi, double& lo, double p, double e) {
+    const double s = hi + p;
+    const double back = s - hi;
+    lo += ((hi - (s - back)) + (p - back)) + e;
+    hi = s;
+}
+
+// An extended value as the pair of Doubles that holds it exactly, both
+// times `scale` (a power of two).
+inline void ToPair(long double v, long double scale, double& hi, double& lo) {
+    v *= scale;
+    hi = static_cast<double>(v);
+    lo = static_cast<double>(v - hi);
+}
+
+// The rows of products of a row's values (pairs xh + xl, n of them with y
+// last) by w x(i), added to the triangle of the design with y beside it
+// (gh, gl), on a processor with fused multiply-add: a product's error is one
+// instruction, and four columns go at a time.
+__attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
+                                                      double wl, double* gh, double* gl) {
+    size_t g = 0;
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const double p = wh * xh[i];
+        const double e = __builtin_fma(wh, xh[i], -p) + (wh * xl[i] + wl * xh[i]);
+        const double ah = p + e;
+        const double al = e - (ah - p);
+        size_t j = i;
+        const __m256d AH = _mm256_set1_pd(ah), AL = _mm256_set1_pd(al);
+        for (; j + 4 <= n; j += 4, g += 4) {
+            const __m256d XH = _mm256_loadu_pd(xh + j);
+            const __m256d q = _mm256_mul_pd(AH, XH);
+            const __m256d f = _mm256_add_pd(_mm256_fmsub_pd(AH, XH, q),
+                                            _mm256_fmadd_pd(AH, _mm256_loadu_pd(xl + j), _mm256_mul_pd(AL, XH)));
+            const __m256d hi = _mm256_loadu_pd(gh + g);
+            const __m256d s = _mm256_add_pd(hi, q);
+            const __m256d back = _mm256_sub_pd(s, hi);
+            const __m256d error = _mm256_add_pd(_mm256_sub_pd(hi, _mm256_sub_pd(s, back)), _mm256_sub_pd(q, back));
+            _mm256_storeu_pd(gl + g, _mm256_add_pd(_mm256_loadu_pd(gl + g), _mm256_add_pd(error, f)));
+            _mm256_storeu_pd(gh + g, s);
+        }
+        const __m128d BH = _mm_set1_pd(ah), BL = _mm_set1_pd(al);
+        for (; j + 2 <= n; j += 2, g += 2) {
+            const __m128d XH = _mm_loadu_pd(xh + j);
+            const __m128d q = _mm_mul_pd(BH, XH);
+            const __m128d f =
+                _mm_add_pd(_mm_fmsub_pd(BH, XH, q), _mm_fmadd_pd(BH, _mm_loadu_pd(xl + j), _mm_mul_pd(BL, XH)));
+            const __m128d hi = _mm_loadu_pd(gh + g);
+            const __m128d s = _mm_add_pd(hi, q);
+            const __m128d back = _mm_sub_pd(s, hi);
+            const __m128d error = _mm_add_pd(_mm_sub_pd(hi, _mm_sub_pd(s, back)), _mm_sub_pd(q, back));
+            _mm_storeu_pd(gl + g, _mm_add_pd(_mm_loadu_pd(gl + g), _mm_add_pd(error, f)));
+            _mm_storeu_pd(gh + g, s);
+        }
+        for (; j < n; ++j, ++g) {
+            const double q = ah * xh[j];
+            AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, xh[j], -q) + (ah * xl[j] + al * xh[j]));
+        }
+    }
+}
+
+// The sums of th d^k for k = 0, 1, .., count - 1 (th + tl the first term,
+// dh + dl the ratio), with fused multiply-add.
+__attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, double dh, double dl, double* hi, double* lo,
+                                                     size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        AccumulatePair(hi[k], lo[k], th, tl);
+        const double p = th * dh;
+        const double e = __builtin_fma(th, dh, -p) + (th * dl + tl * dh);
+        th = p + e;
+        tl = e - (th - p);
+    }
+}
+
+// Whether the processor has fused multiply-add and four-wide Doubles.
+bool Fused() {
+    static const bool fused = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    }();
+    return fused;
+}
+
+}  // namespace
+
+void WideGram::Reset(int columns) {
+    p_ = columns;
+    powers_ = false;
+    // Rows 0..p-1 of the design's triangle with y beside it: p + 1 - i
+    // entries in row i, the last of them X'Wy(i).
+    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2;
+    gramHi_.assign(triangle, 0.0);
+    gramLo_.assign(triangle, 0.0);
+    rightHi_.assign(static_cast<size_t>(columns), 0.0);
+    rightLo_.assign(static_cast<size_t>(columns), 0.0);
+    split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
+    scale_ = 0;
+    unscale_ = 1;
+    scaled_ = false;
+    heaviest_ = 0;
+    lightest_ = HUGE_VALL;
+}
+
+void WideGram::Weigh(long double w) {
+    w = std::fabs(w);
+    if (w == 0) return;
+    heaviest_ = std::max(heaviest_, w);
+    lightest_ = std::min(lightest_, w);
+    if (!scaled_) {
+        scale_ = std::ilogb(w);
+        unscale_ = std::ldexp(1.0L, -scale_);
+        scaled_ = true;
+    }
+}
+
+bool WideGram::HoldsEveryRow() const {
+    if (heaviest_ > lightest_ * 1e16L) return false;
+    for (const std::vector<double>* sums : {&gramHi_, &gramLo_, &rightHi_, &rightLo_})
+        for (const double v : *sums)
+            if (!std::isfinite(v)) return false;
+    return true;
+}
+
+void WideGram::Include(long double w, const long double* x, long double y) {
+    Weigh(w);
+    // Each value as a pair (high, low), the high part split in halves: four
+    // rows of p + 1 numbers, y last.
+    const size_t n = static_cast<size_t>(p_) + 1;
+    double* __restrict xh = split_.data();
+    double* __restrict xl = xh + n;
+    double* __restrict x1 = xl + n;
+    double* __restrict x2 = x1 + n;
+    for (size_t j = 0; j < n; ++j) ToPair(j + 1 < n ? x[j] : y, 1, xh[j], xl[j]);
+    double wh, wl, wHalf1, wHalf2;
+    ToPair(w, unscale_, wh, wl);
+    if (Fused()) {
+        IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data());
+        return;
+    }
+    for (size_t j = 0; j < n; ++j) SplitDouble(xh[j], x1[j], x2[j]);
+    SplitDouble(wh, wHalf1, wHalf2);
+    double* __restrict gh = gramHi_.data();
+    double* __restrict gl = gramLo_.data();
+    size_t g = 0;
+    for (size_t i = 0; i < n - 1; ++i) {
+        // w x(i) as a pair, its high part split.
+        const double p = wh * xh[i];
+        const double e =
+            ((wHalf1 * x1[i] - p) + wHalf1 * x2[i] + wHalf2 * x1[i]) + wHalf2 * x2[i] + (wh * xl[i] + wl * xh[i]);
+        const double ah = p + e;
+        const double al = e - (ah - p);
+        double a1, a2;
+        SplitDouble(ah, a1, a2);
+        // Two products at a time in the processor's pairs of Doubles.
+        const Doubles2 AH = {ah, ah}, AL = {al, al}, A1 = {a1, a1}, A2 = {a2, a2};
+        size_t j = i;
+        for (; j + 2 <= n; j += 2, g += 2) {
+            const Doubles2 XH = Load2(xh + j), X1 = Load2(x1 + j), X2 = Load2(x2 + j);
+            const Doubles2 q = AH * XH;
+            const Doubles2 f = ((A1 * X1 - q) + A1 * X2 + A2 * X1) + A2 * X2 + (AH * Load2(xl + j) + AL * XH);
+            const Doubles2 hi = Load2(gh + g);
+            const Doubles2 s = hi + q;
+            const Doubles2 back = s - hi;
+            Store2(gl + g, Load2(gl + g) + (((hi - (s - back)) + (q - back)) + f));
+            Store2(gh + g, s);
+        }
+        const auto product = [&](size_t at, double& hi, double& lo) {
+            const double q = ah * xh[at];
+            AccumulatePair(hi, lo, q,
+                           ((a1 * x1[at] - q) + a1 * x2[at] + a2 * x1[at]) + a2 * x2[at] + (ah * xl[at] + al * xh[at]));
+        };
+        for (; j < n; ++j, ++g) product(j, gh[g], gl[g]);
+    }
+}
+
+void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
+    Weigh(v.hi);
+    if (!powers_) {
+        // 2p - 1 power sums take the place of the triangle.
+        powers_ = true;
+        const size_t sums = static_cast<size_t>(std::max(2 * p_ - 1, 1));
+        gramHi_.assign(sums, 0.0);
+        gramLo_.assign(sums, 0.0);
+    }
+    double dh, dl, d1 = 0, d2 = 0;
+    ToPair(d, 1, dh, dl);
+    const bool fused = Fused();
+    if (!fused) SplitDouble(dh, d1, d2);
+    // Each term is the one before times d, as a pair.
+    const auto run = [&](const Wide& first, double* hi, double* lo, size_t count) {
+        double th, tl;
+        ToPair(first.hi, unscale_, th, tl);
+        tl += static_cast<double>(first.lo * unscale_);
+        if (fused) {
+            PowersFused(th, tl, dh, dl, hi, lo, count);
+            return;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            AccumulatePair(hi[k], lo[k], th, tl);
+            double t1, t2;
+            SplitDouble(th, t1, t2);
+            const double p = th * dh;
+            const double e = ((t1 * d1 - p) + t1 * d2 + t2 * d1) + t2 * d2 + (th * dl + tl * dh);
+            th = p + e;
+            tl = e - (th - p);
+        }
+    };
+    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size());
+    run(u, rightHi_.data(), rightLo_.data(), rightHi_.size());
+}
+
+Wide WideGram::Unscaled(double hi, double lo) const {
+    const long double h = std::ldexp(static_cast<long double>(hi), scale_);
+    const long double l = std::ldexp(static_cast<long double>(lo), scale_);
+    return wide::TwoSum(h, l);
+}
+
+size_t WideGram::At(int i, int j) const {
+    // Row i starts after the rows 0..i-1 of p + 1, p, ... entries.
+    return static_cast<size_t>(i) * static_cast<size_t>(2 * p_ + 3 - i) / 2 + static_cast<size_t>(j - i);
+}
+
+Wide WideGram::Gram(int i, int j) const {
+    if (i > j) std::swap(i, j);
+    const size_t at = powers_ ? static_cast<size_t>(i + j) : At(i, j);
+    return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+Wide WideGram::Right(int i) const {
+    if (powers_) return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
+    const size_t at = At(i, p_);
+    return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const {
+    const size_t p = static_cast<size_t>(p_);
+    z.assign(p, Wide());
+    std::vector<long double> step(p);
+    const bool refine = HoldsEveryRow();
+    // Columns are compared by their size in the fit: a step's part in a
+    // column is |step| times the column's root sum of squares.
+    std::vector<long double> size(p, 1.0L);
+    if (refine)
+        for (size_t i = 0; i < p; ++i)
+            size[i] = std::sqrt(std::fabs(Gram(static_cast<int>(i), static_cast<int>(i)).hi));
+    long double previous = HUGE_VALL;
+    for (int round = 0; round < (refine ? 12 : 1); ++round) {
+        // The residual of the system in Wide arithmetic (the right-hand side
+        // itself at first), then the step from the extended factor:
+        // (X'WX)^-1 = Rbar^-1 D^-1 Rbar^-T.
+        for (size_t i = 0; i < p; ++i) {
+            Wide r = rhs[i];
+            if (round > 0)
+                for (size_t j = 0; j < p; ++j) r = r - Gram(static_cast<int>(i), static_cast<int>(j)) * z[j];
+            step[i] = r.Value();
+        }
+        for (size_t i = 0; i < p; ++i) {
+            long double v = step[i];
+            for (size_t j = 0; j < i; ++j) v -= factor.Rbar(static_cast<int>(j), static_cast<int>(i)) * step[j];
+            step[i] = v;
+        }
+        for (size_t i = 0; i < p; ++i) {
+            const long double d = factor.D(static_cast<int>(i));
+            step[i] = d > 0 ? step[i] / d : 0;
+        }
+        for (size_t i = p; i-- > 0;) {
+            long double v = step[i];
+            for (size_t j = i + 1; j < p; ++j) v -= factor.Rbar(static_cast<int>(i), static_cast<int>(j)) * step[j];
+            step[i] = v;
+        }
+        long double change = 0, whole = 0;
+        for (size_t i = 0; i < p; ++i) {
+            change = std::max(change, std::fabs(step[i]) * size[i]);
+            whole = std::max(whole, std::fabs(z[i].hi) * size[i]);
+        }
+        // A step that does not shrink is the factor failing as an inverse
+        // (or noise): the solution so far stands.
+        if (round > 0 && !(change < previous)) break;
+        for (size_t i = 0; i < p; ++i) z[i] = z[i] + Wide(step[i]);
+        previous = change;
+        if (change == 0 || change <= whole * 1e-36L) break;
+    }
+}

@@ -1,0 +1,135 @@
+// Least-squares solutions to some 38 digits: the weighted sums of products of
+// a design held in twice the extended type, and iterative refinement of a
+// solution against them, with the extended factor of the same design as the
+// approximate inverse. Where a fit's coefficients cancel one another (powers
+// of x far from 0, an intercept far from the data), the extended type's 19
+// digits leave too few; these sums and solutions keep them.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+class GivensLeastSquares;
+
+// An unevaluated sum hi + lo of two extended numbers that do not overlap:
+// about 128 significant bits, with the extended type's range of exponents
+// (weights of 1e-300 and 1e300 multiply without leaving it).
+struct Wide {
+    long double hi = 0, lo = 0;
+    Wide() = default;
+    Wide(long double v) : hi(v) {}  // NOLINT(google-explicit-constructor): exact
+    Wide(long double h, long double l) : hi(h), lo(l) {}
+    long double Value() const { return hi + lo; }
+};
+
+namespace wide {
+
+// Knuth's two-sum: s + e = a + b exactly.
+inline Wide TwoSum(long double a, long double b) {
+    const long double s = a + b;
+    const long double back = s - a;
+    return {s, (a - (s - back)) + (b - back)};
+}
+
+// s + e = a + b exactly, for |a| >= |b|.
+inline Wide QuickTwoSum(long double a, long double b) {
+    const long double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// Dekker's split of a 64-bit significand into two halves of 32 bits.
+inline void Split(long double a, long double& hi, long double& lo) {
+    const long double c = 4294967297.0L * a;  // 2^32 + 1
+    hi = c - (c - a);
+    lo = a - hi;
+}
+
+// a * b exactly, with b split already.
+inline Wide TwoProduct(long double a, long double b, long double bh, long double bl) {
+    const long double p = a * b;
+    long double ah, al;
+    Split(a, ah, al);
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+}  // namespace wide
+
+// a * b exactly, for extended a and b (a product beyond the type's range
+// stays infinite).
+inline Wide ExactProduct(long double a, long double b) {
+    long double bh, bl;
+    wide::Split(b, bh, bl);
+    const Wide p = wide::TwoProduct(a, b, bh, bl);
+    return std::isfinite(p.hi) ? p : Wide(p.hi);
+}
+// a + b exactly.
+inline Wide ExactSum2(long double a, long double b) { return wide::TwoSum(a, b); }
+
+inline Wide operator+(const Wide& a, const Wide& b) {
+    Wide s = wide::TwoSum(a.hi, b.hi);
+    const Wide t = wide::TwoSum(a.lo, b.lo);
+    s.lo += t.hi;
+    s = wide::QuickTwoSum(s.hi, s.lo);
+    s.lo += t.lo;
+    return wide::QuickTwoSum(s.hi, s.lo);
+}
+inline Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
+inline Wide operator-(const Wide& a, const Wide& b) { return a + (-b); }
+inline Wide operator*(const Wide& a, long double b) {
+    long double bh, bl;
+    wide::Split(b, bh, bl);
+    Wide p = wide::TwoProduct(a.hi, b, bh, bl);
+    p.lo += a.lo * b;
+    return wide::QuickTwoSum(p.hi, p.lo);
+}
+Wide operator*(const Wide& a, const Wide& b);
+Wide operator/(const Wide& a, const Wide& b);
+
+// The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
+// each product formed exactly and added with its error. The sums are held
+// as pairs of Doubles (about 106 bits, which the arithmetic of Doubles forms
+// in a fraction of the extended type's time), scaled by a power of two near
+// the first row's weight so that weights of 1e300 stay within range.
+class WideGram {
+public:
+    void Reset(int columns);
+    int Columns() const { return p_; }
+
+    // One row: weight w, design values x[0..columns-1] and dependent value y.
+    void Include(long double w, const long double* x, long double y);
+    // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
+    // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
+    // pairs of Doubles, so that they carry no rounding of the extended type.
+    void IncludePowers(const Wide& v, const Wide& u, long double d);
+
+    // (X'WX)(i, j), either triangle, and (X'Wy)(i).
+    Wide Gram(int i, int j) const;
+    Wide Right(int i) const;
+
+    // Whether the sums hold every row: rows whose weights lie within 1e16 of
+    // one another (the weight as Include takes it, or w lead^2), and every
+    // sum finite. Rows much lighter than the heaviest would leave in them no
+    // more than rounding.
+    bool HoldsEveryRow() const;
+
+    // z solving (X'WX) z = rhs: the solution the factor gives, refined
+    // against these sums (where they hold every row) until a step changes
+    // nothing or stops shrinking.
+    void Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const;
+
+private:
+    int p_ = 0;
+    bool powers_ = false;  // the sums are held as power sums
+    // By rows, the upper triangle with X'Wy beside it; or the power sums
+    // 0..2(p-1), X'Wy apart. High and low parts.
+    std::vector<double> gramHi_, gramLo_, rightHi_, rightLo_;
+    int scale_ = 0;            // the sums are the true ones times 2^-scale_
+    long double unscale_ = 1;  // 2^-scale_
+    bool scaled_ = false;
+    long double heaviest_ = 0, lightest_ = 0;
+    std::vector<double> split_;  // a row's values split, four numbers each
+    void Weigh(long double w);
+    Wide Unscaled(double hi, double lo) const;
+    size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it
+};
