@@ -422,6 +422,9 @@ Extended CZValue::BetaContinuedFraction(Extended a, Extended b, Extended x) {
 Extended CZValue::GammaQ(Extended a, Extended x) {
     ProcScope scope(ErrStack(), "GammaQ");
     if (Extended r = 0; a >= kUniformGammaFrom && UniformGamma(a, x, true, r)) return r;
+    // One degree of freedom (and the t and F that reduce to it): the normal
+    // tail itself, to the last place of the extended type.
+    if (a == 0.5L && x >= 0) return std::erfc(std::sqrt(x));
     if (x < a + 1) return a < 0.5L && x > 0 ? UpperGammaSmallA(a, x) : 1 - GammaSeries(a, x);
     return GammaContinuedFraction(a, x);
 }
@@ -480,6 +483,7 @@ Extended UpperNormal(Extended z) { return std::erfc(z * kSqrtHalf) / 2; }
 Extended CZValue::GammaP(Extended a, Extended x) {
     if (x <= 0) return 0;
     if (Extended r = 0; a >= kUniformGammaFrom && UniformGamma(a, x, false, r)) return r;
+    if (a == 0.5L) return std::erf(std::sqrt(x));
     if (x < a + 1) return GammaSeries(a, x);
     return 1 - GammaContinuedFraction(a, x);
 }
