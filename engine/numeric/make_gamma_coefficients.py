@@ -16,7 +16,7 @@ Everything is exact rational arithmetic:
   (Gamma*(a) = Gamma(a) / (sqrt(2 pi / a) a^a e^-a)); the poles at eta = 0
   cancel exactly, which the script checks.
 
-Run: python3 make_gamma_coefficients.py > GammaCoefficients.h
+Run: python3 make_gamma_coefficients.py > GammaCoefficients.h && clang-format -i GammaCoefficients.h
 """
 from fractions import Fraction as Fr
 from math import comb
