@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ErrorStack.h"
+#include "numeric/GammaCoefficients.h"
 #include "numeric/Numerics.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
@@ -17,7 +18,7 @@ using Extended = long double;
 
 constexpr double kNormalCutOff = 6.3;  // the normal series is not summed above this
 constexpr double kNormalTailEnd = 40;  // the normal tail beyond this is below the smallest Double
-constexpr double kLargeDf = 1e8;       // degrees of freedom above this take the limiting forms
+constexpr double kLargeDf = 1e8;       // two degrees of freedom of F above this take a limiting form
 constexpr double kExpFloor = -2000;    // exponents at or below this give 0
 constexpr int kMaxTerms = 1000;        // series and continued fractions take at least this many terms before giving up
 
@@ -127,21 +128,22 @@ Extended LnGammaPositive(Extended x) {
     return product == 1 ? stirling : stirling - std::log(product);
 }
 
+// zeta(2) .. zeta(30).
+constexpr Extended kZeta[] = {
+    1.644934066848226436472L, 1.2020569031595942854L,   1.082323233711138191516L, 1.036927755143369926331L,
+    1.017343061984449139715L, 1.00834927738192282684L,  1.004077356197944339379L, 1.002008392826082214418L,
+    1.000994575127818085337L, 1.000494188604119464559L, 1.000246086553308048299L, 1.000122713347578489147L,
+    1.000061248135058704829L, 1.000030588236307020494L, 1.000015282259408651872L, 1.000007637197637899762L,
+    1.00000381729326499984L,  1.000001908212716553939L, 1.000000953962033872796L, 1.000000476932986787806L,
+    1.000000238450502727733L, 1.000000119219925965311L, 1.000000059608189051259L, 1.000000029803503514652L,
+    1.000000014901554828365L, 1.000000007450711789835L, 1.000000003725334024788L, 1.000000001862659723513L,
+    1.00000000093132743242L};
+
 // ln Gamma(1 + b) for 0 <= b <= 1/2 to its last digits however small b is:
 // below 0.2 its series -gamma b + sum (-1)^k zeta(k) b^k / k (the terms past
 // the 30th are below 1e-22 of it); above, the value is large enough for
 // Stirling's absolute error.
 Extended LnGammaOnePlus(Extended b) {
-    static constexpr Extended kZeta[] = {
-        // zeta(2) .. zeta(30)
-        1.644934066848226436472L, 1.2020569031595942854L,   1.082323233711138191516L, 1.036927755143369926331L,
-        1.017343061984449139715L, 1.00834927738192282684L,  1.004077356197944339379L, 1.002008392826082214418L,
-        1.000994575127818085337L, 1.000494188604119464559L, 1.000246086553308048299L, 1.000122713347578489147L,
-        1.000061248135058704829L, 1.000030588236307020494L, 1.000015282259408651872L, 1.000007637197637899762L,
-        1.00000381729326499984L,  1.000001908212716553939L, 1.000000953962033872796L, 1.000000476932986787806L,
-        1.000000238450502727733L, 1.000000119219925965311L, 1.000000059608189051259L, 1.000000029803503514652L,
-        1.000000014901554828365L, 1.000000007450711789835L, 1.000000003725334024788L, 1.000000001862659723513L,
-        1.00000000093132743242L};
     constexpr Extended kEulerGamma = 0.5772156649015328606065121L;
     if (b >= 0.2L) return LnGammaPositive(1 + b);
     Extended series = 0;
@@ -241,7 +243,127 @@ Extended LnGammaPrefactor(Extended a, Extended x) {
     return a * core + 0.5L * std::log(a) - kHalfLnTwoPi - StirlingCorrection(a);
 }
 
+// ln(1 + r) - r for r > -1, free of the cancellation of its two terms near 0
+// (there it is -r^2 / 2 + r^3 / 3 - ...). Large parameters multiply it, so it
+// must keep its relative digits however small r is.
+Extended Log1pMinus(Extended r) {
+    if (!(std::fabs(r) <= 0.25L)) return std::log1p(r) - r;
+    Extended power = r * r;
+    Extended sum = 0;
+    for (int n = 2; n < 80; ++n) {
+        const Extended term = power / n;
+        sum += n % 2 == 0 ? -term : term;
+        if (std::fabs(term) < 1e-21L * std::fabs(sum)) break;
+        power *= r;
+    }
+    return sum;
+}
+
+constexpr Extended kPi = 3.14159265358979323846264338327950288L;
+
+// Temme's uniform expansion of the incomplete gamma ratios serves from this a
+// up, within this |eta| (beyond it the tail lies below e^-250, where the
+// series and fraction converge in few terms).
+constexpr Extended kUniformGammaFrom = 500;
+constexpr Extended kUniformEtaLimit = 1;
+
+// Q(a, x) (upper) or P(a, x) for large a by Temme's uniform expansion:
+// erfc(+-eta sqrt(a / 2)) / 2 +- exp(-a eta^2 / 2) / sqrt(2 pi a) sum C_k(eta) a^-k,
+// eta^2 / 2 = lambda - 1 - ln lambda with lambda = x / a, eta of the sign of
+// lambda - 1. The series and the continued fraction need some sqrt(a) terms
+// and lose digits to them near x = a; this needs ten. False where |eta| is
+// beyond the coefficients' range.
+bool UniformGamma(Extended a, Extended x, bool upper, Extended& result) {
+    const Extended mu = (x - a) / a;
+    if (!(mu > -1)) return false;
+    const Extended half = -Log1pMinus(mu);  // eta^2 / 2
+    const Extended eta = std::copysign(std::sqrt(2 * half), mu);
+    if (!(std::fabs(eta) <= kUniformEtaLimit)) return false;
+    Extended sum = 0;
+    Extended power = 1;
+    for (int k = 0; k < kGammaUniformOrders; ++k) {
+        Extended ck = 0;
+        for (int j = kGammaUniformTerms - 1; j >= 0; --j) ck = ck * eta + kGammaUniform[k][j];
+        sum += ck * power;
+        power /= a;
+    }
+    const Extended w = std::copysign(std::sqrt(a * half), mu);  // eta sqrt(a / 2)
+    const Extended r = std::exp(-a * half) / std::sqrt(2 * kPi * a) * sum;
+    result = upper ? std::erfc(w) / 2 + r : std::erfc(-w) / 2 - r;
+    return true;
+}
+
+// The incomplete beta's expansion for a large beside b serves from this a up.
+constexpr Extended kBetaExpansionFrom = 1000;
+constexpr int kBetaExpansionTerms = 60;
+
+// Whether BetaLargeA serves I_x(a, b): a large, b small enough beside it that
+// its terms fall by a tenth or more each (they go as b^3 / (24 T^2)), and
+// x not so far below 1 that the expansion of h(s) below diverges (it
+// converges for s < 2 pi; at a >= 1000 the tail beyond s = 4 is below e^-4000).
+bool BetaExpansionFits(Extended a, Extended b, Extended x, Extended y) {
+    if (!(a >= kBetaExpansionFrom) || !(x > 0) || !(y > 0)) return false;
+    const Extended t = a + (b - 1) / 2;
+    if (!(b * (b + 10) * (b + 10) <= 2.4L * t * t)) return false;
+    const Extended u = x > 0.5L ? -std::log1p(-y) : -std::log(x);
+    return u < 4;
+}
+
+// zeta(2k) for k >= 1.
+Extended ZetaEven(int k) {
+    if (2 * k <= 30) return kZeta[2 * k - 2];
+    return 1 + std::pow(2.0L, -2 * k) + std::pow(3.0L, -2 * k) + std::pow(4.0L, -2 * k);
+}
+
 }  // namespace
+
+// I_x(a, b) for a large beside b, or with complement its complement I_y(b, a)
+// (the expansion of DiDonato and Morris, ACM TOMS 18 (1992), for a > b).
+// With x = e^-u and T = a + (b - 1) / 2, I_x(a, b) is
+// (1 / B(a, b)) int_u^inf e^(-T s) s^(b-1) h(s) ds, h(s) = (sinh(s/2) / (s/2))^(b-1).
+// h = sum p_n s^2n, so I_x(a, b) = K sum p_n Gamma(b + 2n) / (Gamma(b) T^2n) Q(b + 2n, T u),
+// K = Gamma(a + b) / (Gamma(a) T^b), and its complement the same with P for Q.
+// The sum for the complement converges for u < 2 pi; that for I_x is
+// asymptotic in 1 / T and its terms fall far below the last digit first.
+Extended CZValue::BetaLargeA(Extended a, Extended b, Extended x, Extended y, bool complement) {
+    ProcScope scope(ErrStack(), "BetaLargeA");
+    const Extended t = a + (b - 1) / 2;
+    const Extended z = t * (x > 0.5L ? -std::log1p(-y) : -std::log(x));
+    // ln K by Stirling's forms: with a + b - 1/2 = T + b / 2, a - 1/2 = T - b / 2,
+    // r1 = (b + 1) / 2T, r2 = (1 - b) / 2T, the terms in ln T and the
+    // linear ones cancel on paper.
+    const Extended r1 = (b + 1) / (2 * t), r2 = (1 - b) / (2 * t);
+    const Extended lnK = t * (Log1pMinus(r1) - Log1pMinus(r2)) + b / 2 * (std::log1p(r1) + std::log1p(r2)) +
+                         StirlingCorrection(a + b) - StirlingCorrection(a);
+    // ln(sinh(s/2) / (s/2)) = sum (-1)^(k+1) zeta(2k) / (k (2 pi)^2k) s^2k; h is
+    // its exponential to the power b - 1: p_n = (1/n) sum k e_k p_(n-k).
+    Extended e[kBetaExpansionTerms + 1] = {};
+    Extended p[kBetaExpansionTerms + 1] = {1};
+    const Extended twoPi2 = 4 * kPi * kPi;
+    Extended scale = 1;
+    for (int k = 1; k <= kBetaExpansionTerms; ++k) {
+        scale /= twoPi2;
+        e[k] = (k % 2 == 1 ? 1 : -1) * (b - 1) * ZetaEven(k) * scale / k;
+    }
+    Extended sum = 0;
+    Extended ratio = 1;  // Gamma(b + 2n) / (Gamma(b) T^2n)
+    int small = 0;
+    for (int n = 0; n <= kBetaExpansionTerms; ++n) {
+        if (n > 0) {
+            Extended pn = 0;
+            for (int k = 1; k <= n; ++k) pn += k * e[k] * p[n - k];
+            p[n] = pn / n;
+            ratio *= (b + 2 * n - 2) / t * ((b + 2 * n - 1) / t);
+        }
+        const Extended c = b + 2 * n;
+        const Extended term = p[n] * ratio * (complement ? GammaP(c, z) : GammaQ(c, z));
+        sum += term;
+        // Two terms in a row below the last digit end the sum.
+        small = std::fabs(term) <= 1e-21L * std::fabs(sum) ? small + 1 : 0;
+        if (small == 2) break;
+    }
+    return std::exp(lnK) * sum;
+}
 
 Extended CZValue::LnGamma(Extended x) {
     ProcScope scope(ErrStack(), "LnGamma");
@@ -253,6 +375,11 @@ Extended CZValue::LnGamma(Extended x) {
 // the side where it converges fast (Numerical Recipes, betai).
 Extended CZValue::IncompleteBeta(Extended a, Extended b, Extended x, Extended y) {
     ProcScope scope(ErrStack(), "IncompleteBeta");
+    // A large parameter beside a small one: its expansion, whichever it is
+    // (I_x(a, b) = 1 - I_y(b, a)). The continued fraction would need some
+    // sqrt(a) terms and lose digits to them.
+    if (BetaExpansionFits(a, b, x, y)) return BetaLargeA(a, b, x, y, false);
+    if (BetaExpansionFits(b, a, y, x)) return BetaLargeA(b, a, y, x, true);
     Extended bt = 0;
     if (x != 0 && y != 0) {
         bt = ExpOrZero(LnBetaPrefactor(a, b, x, y));
@@ -294,6 +421,10 @@ Extended CZValue::BetaContinuedFraction(Extended a, Extended b, Extended x) {
 // Regularised upper incomplete gamma Q(a, x).
 Extended CZValue::GammaQ(Extended a, Extended x) {
     ProcScope scope(ErrStack(), "GammaQ");
+    if (Extended r = 0; a >= kUniformGammaFrom && UniformGamma(a, x, true, r)) return r;
+    // One degree of freedom (and the t and F that reduce to it): the normal
+    // tail itself, to the last place of the extended type.
+    if (a == 0.5L && x >= 0) return std::erfc(std::sqrt(x));
     if (x < a + 1) return a < 0.5L && x > 0 ? UpperGammaSmallA(a, x) : 1 - GammaSeries(a, x);
     return GammaContinuedFraction(a, x);
 }
@@ -347,25 +478,12 @@ namespace {
 // Upper normal tail P(Z >= z) of a standard normal, in the extended type.
 Extended UpperNormal(Extended z) { return std::erfc(z * kSqrtHalf) / 2; }
 
-// Wilson and Hilferty's cube root: (x / k)^(1/3) is nearly normal with mean
-// 1 - 2 / (9 k) and variance 2 / (9 k).
-Extended ChiSquareLimit(Extended x, Extended k) {
-    if (x <= 0) return 1;
-    const Extended v = 2 / (9 * k);
-    return UpperNormal((std::cbrt(x / k) - (1 - v)) / std::sqrt(v));
-}
-
-// The lower tail of the same, P(chi2 < x).
-Extended ChiSquareLimitLower(Extended x, Extended k) {
-    if (x <= 0) return 0;
-    const Extended v = 2 / (9 * k);
-    return UpperNormal(-(std::cbrt(x / k) - (1 - v)) / std::sqrt(v));
-}
-
 }  // namespace
 
 Extended CZValue::GammaP(Extended a, Extended x) {
     if (x <= 0) return 0;
+    if (Extended r = 0; a >= kUniformGammaFrom && UniformGamma(a, x, false, r)) return r;
+    if (a == 0.5L) return std::erf(std::sqrt(x));
     if (x < a + 1) return GammaSeries(a, x);
     return 1 - GammaContinuedFraction(a, x);
 }
@@ -448,12 +566,6 @@ double CZValue::NormalCentral(double z) {
 
 // The two tails of t beyond |Tv| with DF1 > 0 degrees of freedom.
 long double CZValue::UpperT(double Tv, double DF1) {
-    if (DF1 > kLargeDf) {
-        // The normal at t (1 - 1 / (4 v)) / sqrt(1 + t^2 / (2 v)).
-        const Extended t = std::fabs(static_cast<Extended>(Tv));
-        const Extended v = DF1;
-        return 2 * UpperNormal(t * (1 - 1 / (4 * v)) / std::sqrt(1 + t * t / (2 * v)));
-    }
     // x = DF1 / (Tv^2 + DF1) and its complement, each as its own quotient:
     // 1 - x would lose the digits of a small Tv.
     const Extended t2 = static_cast<Extended>(Tv) * Tv;
@@ -468,36 +580,22 @@ long double CZValue::UpperF(double Tv, double DF1, double DF2) {
 
 // The tail of F above (upper) or below f >= 0, each formed directly.
 long double CZValue::FTail(long double f, double DF1, double DF2, bool upper) {
-    const double smaller = std::min(DF1, DF2);
-    const double larger = std::max(DF1, DF2);
-    // Where one side's degrees of freedom pass the limit, the chi-square
-    // limit below leaves out that side's own spread, an error of some
-    // smaller / larger; Paulson's form errs by some 1 / smaller. Each serves
-    // where its error is the less.
-    if (larger > kLargeDf && smaller >= std::sqrt(larger) / 8) {
-        // Paulson: the difference of the two cube roots is nearly normal.
+    // I_y(DF1 / 2, DF2 / 2) below, with y = f DF1 / (f DF1 + DF2), and its
+    // complement above, each as its own quotient.
+    const Extended q = f * DF1;
+    const Extended total = q + DF2;
+    const Extended half1 = static_cast<Extended>(DF1) / 2, half2 = static_cast<Extended>(DF2) / 2;
+    // Two large degrees of freedom of like size, beyond the continued
+    // fraction's reach: Paulson's form, the difference of the two cube roots
+    // nearly normal (an error of some 1 / the smaller).
+    if (std::max(DF1, DF2) > kLargeDf && !BetaExpansionFits(half2, half1, DF2 / total, q / total) &&
+        !BetaExpansionFits(half1, half2, q / total, DF2 / total)) {
         const Extended v1 = 2 / (9 * static_cast<Extended>(DF1));
         const Extended v2 = 2 / (9 * static_cast<Extended>(DF2));
         const Extended c = std::cbrt(f);
         const Extended z = ((1 - v2) * c - (1 - v1)) / std::sqrt(v1 + c * c * v2);
         return UpperNormal(upper ? z : -z);
     }
-    // F is chi-square with DF1 degrees of freedom over DF1.
-    if (DF2 > kLargeDf) {
-        const Extended a = static_cast<Extended>(DF1) / 2, x = f * DF1 / 2;
-        return upper ? GammaQ(a, x) : GammaP(a, x);
-    }
-    // 1 / F is chi-square with DF2 degrees of freedom over DF2.
-    if (DF1 > kLargeDf) {
-        if (f == 0) return upper ? 1 : 0;
-        const Extended a = static_cast<Extended>(DF2) / 2, x = DF2 / (2 * f);
-        return upper ? GammaP(a, x) : GammaQ(a, x);
-    }
-    // I_y(DF1 / 2, DF2 / 2) below, with y = f DF1 / (f DF1 + DF2), and its
-    // complement above, each as its own quotient.
-    const Extended q = f * DF1;
-    const Extended total = q + DF2;
-    const Extended half1 = static_cast<Extended>(DF1) / 2, half2 = static_cast<Extended>(DF2) / 2;
     return upper ? IncompleteBeta(half2, half1, DF2 / total, q / total)
                  : IncompleteBeta(half1, half2, q / total, DF2 / total);
 }
@@ -530,7 +628,6 @@ long double CZValue::UpperTail(char letter, double Tv, double DF1, double DF2) {
         case 'T':
             return UpperT(Tv, DF1);
         case 'C':
-            if (DF1 > kLargeDf) return ChiSquareLimit(Tv, DF1);
             return GammaQ(static_cast<Extended>(DF1) / 2, static_cast<Extended>(Tv) / 2);
         default:  // 'F'
             // F takes no value below 0: its upper tail there is the whole.
@@ -546,11 +643,6 @@ long double CZValue::LowerTail(char letter, double x, double DF1, double DF2) {
     Extended r = 0;
     switch (letter) {
         case 'T': {
-            if (DF1 > kLargeDf) {
-                const Extended w = v * (1 - 1 / (4 * static_cast<Extended>(DF1))) / std::sqrt(1 + v * v / (2 * DF1));
-                r = std::erf(w * kSqrtHalf);
-                break;
-            }
             // I_y(1/2, DF1 / 2) with y = x^2 / (x^2 + DF1).
             const Extended t2 = v * v;
             const Extended total = t2 + DF1;
@@ -558,7 +650,7 @@ long double CZValue::LowerTail(char letter, double x, double DF1, double DF2) {
             break;
         }
         case 'C':
-            r = DF1 > kLargeDf ? ChiSquareLimitLower(v, DF1) : GammaP(static_cast<Extended>(DF1) / 2, v / 2);
+            r = GammaP(static_cast<Extended>(DF1) / 2, v / 2);
             break;
         default:  // 'F'
             r = FTail(v, DF1, DF2, false);

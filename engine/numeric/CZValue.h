@@ -20,13 +20,12 @@ public:
     //   "F" upper tail P(F >= Tv) with DF1, DF2 degrees of freedom (0 when either <= 0;
     //       1 below 0, where F takes no value)
     //   any other letter: 0.
-    // Degrees of freedom above a hundred million take the distributions'
-    // limiting forms (the normal with its first correction for "T", Wilson
-    // and Hilferty's cube root for "C", chi-square or Paulson's cube root for
-    // "F"): the exact series would need more terms than a prompt answer
-    // allows. The limits keep fewer digits than the exact forms: some 1e-7
-    // relative at a hundred million, 1e-5 where both degrees of freedom of
-    // "F" are large but far apart, fewer far out in a tail.
+    // Large degrees of freedom take the large-parameter forms of the
+    // incomplete beta and gamma (their expansions in incomplete gamma ratios
+    // and Temme's uniform expansion), which keep every digit however large.
+    // Only "F" with both degrees of freedom above a hundred million and of
+    // like size takes a limiting form, Paulson's cube root (an error of some
+    // 1 / the smaller).
     // A NaN or infinite argument raises error 5.
     double Quarn_CalcProb(const std::string& strProbType, double Tv, double DF1, double DF2);
 
@@ -74,6 +73,9 @@ private:
     // I_x(a, b) with y = 1 - x given by the caller, who can form it without
     // the cancellation of 1 - x.
     static long double IncompleteBeta(long double a, long double b, long double x, long double y);
+    // I_x(a, b) for a large beside b, or its complement, by its expansion in
+    // incomplete gamma ratios.
+    static long double BetaLargeA(long double a, long double b, long double x, long double y, bool complement);
     static long double LnGamma(long double x);
     static long double GammaQ(long double a, long double x);
     static long double GammaContinuedFraction(long double a, long double x);

@@ -2,7 +2,8 @@
 // tails included, against values computed with mpmath at 50 digits
 // (tests/data/probability/make_references.py wrote references.txt).
 //
-// Every probability agrees to 1e-13 relative. An inverse agrees to 1e-13
+// Every probability agrees to 5e-16 relative (15 significant digits), at
+// every degrees of freedom the file holds (up to 1e15). An inverse agrees to 1e-13
 // relative plus what the last place of its probability allows: near a
 // probability of 1, or where the probability hardly changes with the value,
 // one unit in the last place of p moves the value by more than 1e-13, and no
@@ -82,7 +83,7 @@ TEST(CZValuePrecision, ProbabilitiesOverTheGrid) {
         const double actual = z.Quarn_CalcProb(letter, x, df1, df2);
         const double e = RelativeError(actual, expected);
         worst.Add(letter, e, Where(r.fields));
-        EXPECT_LE(e, 1e-13) << letter << " x " << r.fields[1] << " df " << r.fields[2] << " " << r.fields[3] << ": "
+        EXPECT_LE(e, 5e-16) << letter << " x " << r.fields[1] << " df " << r.fields[2] << " " << r.fields[3] << ": "
                             << actual << " against " << r.fields[4];
     }
 }

@@ -231,6 +231,21 @@ TEST_F(ProbabilityMethods, InversesKeepEveryDigitDownToTheSmallestProbability) {
         const double x = q.ProbInverse(c.type, c.p, c.df1, c.df2);
         EXPECT_LE(std::fabs(x - c.expected), 1e-14 * c.expected) << c.type << " " << c.p << " " << c.df1;
     }
+    // At large degrees of freedom, the nearest Double itself. References:
+    // mpmath at 45 digits, the root of the positive series of
+    // tests/data/probability/make_references.py (and gammainc for "C");
+    // R's qt gives 1.9599663568141066 for the first, two Doubles below.
+    const std::vector<Case> large = {
+        {"T", 0.05, 1e6, 0, 1.959966356814107011514}, {"T", 0.05, 1e7, 0, 1.959964221767205466625},
+        {"T", 1e-8, 1e9, 0, 5.730728916720051893628}, {"F", 0.05, 5, 1e6, 2.214108473164322347496},
+        {"F", 0.01, 5, 1e6, 3.017272727619051850407}, {"F", 1e-4, 5, 1e6, 5.149024948401456921045},
+        {"F", 0.05, 1, 2e8, 3.841458867189788012031}, {"F", 0.05, 3, 1e9, 2.604909309959600678614},
+        {"F", 0.05, 2e8, 5, 4.36499676677874967311},  {"C", 0.05, 1.5e8, 0, 150028490.8375125935353},
+        {"C", 0.5, 1e9, 0, 999999999.3333333334123},
+    };
+    for (const Case& c : large) {
+        EXPECT_EQ(q.ProbInverse(c.type, c.p, c.df1, c.df2), c.expected) << c.type << " " << c.p << " " << c.df1;
+    }
     // At 1/2 the search turns from the upper tail to the lower one: the
     // values either side of it keep their order, each within an ulp.
     const double below = std::nextafter(0.5, 0.0), above = std::nextafter(0.5, 1.0);
