@@ -578,7 +578,13 @@ const WeightedCoMoments& WeightedCoMoments::Settled() const {
         wideYY_ = central(sy_, sy_, syy_, meanY_, true);
         wideXY_ = central(sx_, sy_, sxy_, unused, false);
     }
-    wideDD_ = central(sd_, sd_, sdd_, meanD_, true);
+    // sum w (d - shift) of the differences, from their own sum.
+    const Wide sumD = wide::Scale(wide::Sum(sumD_, sumDLow_), SumExponent());
+    const Wide sd = wide::Add(sumD, wide::Neg(wide::Mul(w, wide::Sum(shiftD_.value, shiftD_.correction))));
+    const Wide md = wide::Div(sd, w);
+    meanD_ = md.Value();
+    wideDD_ = wide::Add(sdd_.Value(), wide::Neg(wide::Mul(md, sd)));
+    if (wideDD_.hi < 0 || same_) wideDD_ = {};
     mxx_ = wideXX_.Value();
     myy_ = wideYY_.Value();
     mxy_ = wideXY_.Value();
@@ -586,14 +592,43 @@ const WeightedCoMoments& WeightedCoMoments::Settled() const {
     return *this;
 }
 
-template <bool kSame>
+namespace {
+
+// Whether each of three deviations is held as it is (HeldAsIs), from their
+// exponents' bits at once.
+[[gnu::always_inline]] inline bool AllHeldAsIs(double a, double b, double c) {
+    const auto outside = [](double v) {
+        const uint64_t exponent = (std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
+        // 2^-128 <= |v| < 2^128, with 2^128 itself (HeldAsIs takes it).
+        return (exponent - (1023 - 128) > 255 && v != 0) && std::fabs(v) != kScaleLimit;
+    };
+    return !(outside(a) || outside(b) || outside(c));
+}
+
+// a b added to sum, the product with its rounding error.
+[[gnu::always_inline]] inline void AddProduct(WideSum& sum, const Wide& a, const Wide& b) {
+    const double p = a.hi * b.hi;
+    sum.Add(p, std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// w a in two Doubles (a itself for a weight of 1).
+template <bool kWeighted>
+[[gnu::always_inline]] inline Wide Weighted(double w, const Wide& a) {
+    if constexpr (!kWeighted) return a;
+    const double p = w * a.hi;
+    return {p, std::fma(w, a.hi, -p) + w * a.lo};
+}
+
+}  // namespace
+
+template <bool kSame, bool kWeighted>
 bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d, double w) {
     if (!(w >= kTinyWeight && w <= kLargeWeight) || pairExponent_ != 0) [[unlikely]]
         return false;
     const Wide dx = WideDeviation(x, shiftX_);
     const Wide dy = kSame ? dx : WideDeviation(y, shiftY_);
     const Wide dd = kSame ? Wide() : WideDeviation(d, shiftD_);
-    if (!HeldAsIs(dx.hi) || !HeldAsIs(dy.hi) || !HeldAsIs(dd.hi)) [[unlikely]]
+    if (!AllHeldAsIs(dx.hi, dy.hi, dd.hi)) [[unlikely]]
         return false;
     if (!kSame && same_) [[unlikely]] {
         // The pairs so far were a field with itself.
@@ -603,42 +638,19 @@ bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, con
     }
     ++count_;
     weights_.Add(w);
-    if constexpr (!kSame) AddToSum(w, d);
-    // Each product in two Doubles, as in WeightedMoments::Summed; w a times b.
-    const auto add = [w](WideSum& sum, const Wide& a, const Wide& b) {
-        const double p = a.hi * b.hi;
-        const double pLow = std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi);
-        if (w == 1) {
-            sum.Add(p, pLow);
-        } else {
-            const double q = w * p;
-            sum.Add(q, std::fma(w, p, -q) + w * pLow);
-        }
-    };
-    if (w == 1) {
-        sx_.Add(dx.hi, dx.lo);
-    } else {
-        const double p = w * dx.hi;
-        sx_.Add(p, std::fma(w, dx.hi, -p) + w * dx.lo);
-    }
-    add(sxx_, dx, dx);
+    // w dx, w dy and w dd each formed once, then their products.
+    const Wide tx = Weighted<kWeighted>(w, dx);
+    sx_.Add(tx);
+    AddProduct(sxx_, tx, dx);
     if (kSame && same_) return true;
-    if (w == 1) {
-        sy_.Add(dy.hi, dy.lo);
-    } else {
-        const double p = w * dy.hi;
-        sy_.Add(p, std::fma(w, dy.hi, -p) + w * dy.lo);
-    }
-    add(syy_, dy, dy);
-    add(sxy_, dx, dy);
+    const Wide ty = Weighted<kWeighted>(w, dy);
+    sy_.Add(ty);
+    AddProduct(syy_, ty, dy);
+    AddProduct(sxy_, tx, dy);
     if constexpr (!kSame) {
-        if (w == 1) {
-            sd_.Add(dd.hi, dd.lo);
-        } else {
-            const double p = w * dd.hi;
-            sd_.Add(p, std::fma(w, dd.hi, -p) + w * dd.lo);
-        }
-        add(sdd_, dd, dd);
+        // The differences' own sum (AddToSum) gives their mean.
+        AddToSum(w, d);
+        AddProduct(sdd_, Weighted<kWeighted>(w, dd), dd);
     }
     return true;
 }
@@ -799,6 +811,42 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
 
 void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true>(x, x, w); }
 
+WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
+    WeightedCoMoments m(false);
+    if (sums.count == 0) return m;
+    m.count_ = sums.count;
+    const ExactSum weight = sums.weight.Expanded();
+    const double* parts = nullptr;
+    for (int i = 0, n = weight.Parts(parts); i < n; ++i) m.weights_.Add(parts[i]);
+    m.shiftX_ = sums.shiftX;
+    m.sx_ = {sums.sx.hi, sums.sx.lo};
+    m.sxx_ = {sums.sxx.hi, sums.sxx.lo};
+    m.same_ = fSame;
+    if (fSame) {
+        m.shiftY_ = sums.shiftX;
+        return m;
+    }
+    m.shiftY_ = sums.shiftY;
+    m.sy_ = {sums.sy.hi, sums.sy.lo};
+    m.syy_ = {sums.syy.hi, sums.syy.lo};
+    m.sxy_ = {sums.sxy.hi, sums.sxy.lo};
+    // The differences' first is the shifts' difference as Add holds it;
+    // each difference's deviation from it is dx - dy + delta.
+    m.shiftD_ = m.HeldDifference(sums.shiftX, sums.shiftY);
+    const Wide shifts = WideDeviation(sums.shiftX, sums.shiftY);
+    const Wide delta = wide::Add(shifts, wide::Neg(wide::Sum(m.shiftD_.value, m.shiftD_.correction)));
+    const Wide w = wide::Of(sums.weight);
+    const Wide spread = wide::Add(wide::Add(sums.sxx, sums.syy), wide::Mul({-2, 0}, sums.sxy));
+    const Wide sd = wide::Add(sums.sx, wide::Neg(sums.sy));
+    const Wide sdd =
+        wide::Add(spread, wide::Add(wide::Mul({2, 0}, wide::Mul(delta, sd)), wide::Mul(wide::Mul(delta, delta), w)));
+    m.sdd_ = {sdd.hi, sdd.lo};
+    // The sum of the differences, at the scale that holds it.
+    const Wide sumD = wide::Add(sd, wide::Mul(w, shifts));
+    m.AddToSum(1, {sumD.hi, sumD.lo});
+    return m;
+}
+
 template <bool kSame>
 [[gnu::always_inline]] inline void WeightedCoMoments::AddPair(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!(w > 0)) return;
@@ -815,7 +863,7 @@ template <bool kSame>
         exactY_.Add(y, w);
     }
     if (summing_) [[likely]] {
-        if (Summed<kSame>(x, y, d, w)) [[likely]]
+        if (w == 1 ? Summed<kSame, false>(x, y, d, w) : Summed<kSame, true>(x, y, d, w)) [[likely]]
             return;
         // The recurrence carries on from the moments so far.
         Settled();

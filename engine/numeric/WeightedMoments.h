@@ -53,7 +53,7 @@ struct WideSum {
         lo += ((hi - (s - back)) + (t - back)) + tLow;
         hi = s;
     }
-    void Add(const Wide& t) { Add(t.hi, t.lo); }
+    [[gnu::always_inline]] void Add(const Wide& t) { Add(t.hi, t.lo); }
     Wide Value() const { return {hi, lo}; }
 };
 
@@ -65,7 +65,10 @@ struct WideSum {
     const double a = x.value, b = -shift.value;
     const double h = a + b;
     const double back = h - a;
-    const double l = ((a - (h - back)) + (b - back)) + (x.correction - shift.correction);
+    const double e = (a - (h - back)) + (b - back);
+    const double c = x.correction - shift.correction;
+    if (c == 0) return {h, e};  // values without corrections: h + e exactly
+    const double l = e + c;
     const double s = h + l;
     const double sBack = s - h;
     return {s, (h - (s - sBack)) + (l - sBack)};
@@ -460,6 +463,21 @@ public:
     void AddSame(const DecimalValue& x, double w);
     void Clear() { *this = WeightedCoMoments(means_); }
 
+    // The sums of a pair's deviations from given shifts, each product and
+    // sum in two Doubles as Add keeps them, where a caller forms them itself
+    // (the correlation matrix forms each field's deviation once a record):
+    // every weight between 2^-64 and 2^64 and every deviation held as it is.
+    struct Sums {
+        int32_t count = 0;
+        ExactSum weight;
+        DecimalValue shiftX, shiftY;
+        Wide sx, sy, sxx, syy, sxy;
+    };
+    // The moments of such a pair (fSame: a field with itself, y as x), the
+    // differences read from the values as the sums read them; Add carries on
+    // from them. The means are not kept.
+    static WeightedCoMoments FromSums(const Sums& sums, bool fSame);
+
     int32_t Count() const { return count_; }
     double Weight() const { return weights_.Value(); }
     // As WeightedMoments::Mean.
@@ -493,7 +511,7 @@ private:
     template <bool kSame>
     void AddPair(const DecimalValue& x, const DecimalValue& y, double w);
     // Adds the pair to the sums of products (as WeightedMoments::Summed).
-    template <bool kSame>
+    template <bool kSame, bool kWeighted>
     [[gnu::always_inline]] inline bool Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d,
                                               double w);
     // The recurrence's state formed from the sums of products while they are kept.
@@ -572,9 +590,9 @@ private:
     bool summing_ = true;
     // Only AddSame so far: the sums of y are those of x.
     bool same_ = true;
-    // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e, w e^2 of the
-    // differences' deviations e from the first, the deviations from the shifts.
-    WideSum sx_, sy_, sxx_, syy_, sxy_, sd_, sdd_;
+    // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e^2 of the differences'
+    // deviations e from the first, the deviations from the shifts.
+    WideSum sx_, sy_, sxx_, syy_, sxy_, sdd_;
     // The sum of w d over the differences, as held: the rounded sum and
     // what its roundings dropped.
     double sumD_ = 0, sumDLow_ = 0;
