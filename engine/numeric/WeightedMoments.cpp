@@ -217,7 +217,7 @@ bool WeightedMoments::Summed(const DecimalValue& x, double w) {
         // deviation far below a spread held is kept as it is.
         if (!std::isfinite(d.hi)) return false;
         Settled();
-        const int scale = ScaleFor(x, shift_, d.hi, scale_, Spread(mean_, m2_, weights_.Running()));
+        const int scale = ScaleFor(x, shift_, d.hi, scale_, Spread(mean_, m2_, weights_.Held()));
         if (scale != scale_) {
             RescaleSums(scale);
             d = ScaledWideDeviation(x);
@@ -225,27 +225,28 @@ bool WeightedMoments::Summed(const DecimalValue& x, double w) {
         if (!(std::fabs(d.hi) <= kScaleLimit)) return false;
     }
     ++count_;
-    weights_.Add(w);
+    weights_.AddExact(w);
     // Each term in two Doubles: the product's rounded value and its error,
     // with the first-order terms of the deviation's low part.
     const double h = d.hi, l = d.lo;
-    const double q = h * h;
-    const double qLow = std::fma(h, h, -q) + (h + h) * l;
-    double p = h, pLow = l, r = q, rLow = qLow;
+    // w d, then w d^2 as (w d) d.
+    double p = h, pLow = l;
     if (w != 1) {
         p = w * h;
-        pLow = std::fma(w, h, -p) + w * l;
-        r = w * q;
-        rLow = std::fma(w, q, -r) + w * qLow;
+        pLow = FusedMultiplyAdd(w, h, -p) + w * l;
     }
+    const double r = p * h;
+    const double rLow = FusedMultiplyAdd(p, h, -r) + (p * l + pLow * h);
     s1_.Add(p, pLow);
     s2_.Add(r, rLow);
     if (higher_) {
+        const double q = h * h;
+        const double qLow = FusedMultiplyAdd(h, h, -q) + (h + h) * l;
         // w d^3 = (w d^2) d and w d^4 = (w d^2) d^2.
         const double c = r * h;
-        const double cLow = std::fma(r, h, -c) + (r * l + rLow * h);
+        const double cLow = FusedMultiplyAdd(r, h, -c) + (r * l + rLow * h);
         const double f = r * q;
-        const double fLow = std::fma(r, q, -f) + (r * qLow + rLow * q);
+        const double fLow = FusedMultiplyAdd(r, q, -f) + (r * qLow + rLow * q);
         s3_.Add(c, cLow);
         s4_.Add(f, fLow);
     }
@@ -419,6 +420,7 @@ void WeightedMoments::Add(const DecimalValue& x, double w) {
         // The recurrence carries on from the moments so far.
         Settled();
         summing_ = false;
+        weights_.Caught();
     }
     w = weights_.Hold(w, m2_, m3_, m4_);
     ++count_;
@@ -461,11 +463,15 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
         WeightedMoments settled = other;
         settled.Settled();
         settled.summing_ = false;
+        settled.weights_.Caught();
         Merge(settled);
         return;
     }
-    Settled();
-    summing_ = false;
+    if (summing_) {
+        Settled();
+        summing_ = false;
+        weights_.Caught();
+    }
     const int weightExponent = WeightExponent();
     if (other.WeightExponent() > weightExponent) weights_.MoveTo(other.WeightExponent(), m2_, m3_, m4_);
     if (other.WeightExponent() < weightExponent) {
@@ -579,8 +585,7 @@ const WeightedCoMoments& WeightedCoMoments::Settled() const {
         wideXY_ = central(sx_, sy_, sxy_, unused, false);
     }
     // sum w (d - shift) of the differences, from their own sum.
-    const Wide sumD = wide::Scale(wide::Sum(sumD_, sumDLow_), SumExponent());
-    const Wide sd = wide::Add(sumD, wide::Neg(wide::Mul(w, wide::Sum(shiftD_.value, shiftD_.correction))));
+    const Wide sd = sd_.Value();
     const Wide md = wide::Div(sd, w);
     meanD_ = md.Value();
     wideDD_ = wide::Add(sdd_.Value(), wide::Neg(wide::Mul(md, sd)));
@@ -608,7 +613,7 @@ namespace {
 // a b added to sum, the product with its rounding error.
 [[gnu::always_inline]] inline void AddProduct(WideSum& sum, const Wide& a, const Wide& b) {
     const double p = a.hi * b.hi;
-    sum.Add(p, std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+    sum.Add(p, FusedMultiplyAdd(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
 }
 
 // w a in two Doubles (a itself for a weight of 1).
@@ -616,7 +621,7 @@ template <bool kWeighted>
 [[gnu::always_inline]] inline Wide Weighted(double w, const Wide& a) {
     if constexpr (!kWeighted) return a;
     const double p = w * a.hi;
-    return {p, std::fma(w, a.hi, -p) + w * a.lo};
+    return {p, FusedMultiplyAdd(w, a.hi, -p) + w * a.lo};
 }
 
 }  // namespace
@@ -637,7 +642,7 @@ bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, con
         syy_ = sxy_ = sxx_;
     }
     ++count_;
-    weights_.Add(w);
+    weights_.AddExact(w);
     // w dx, w dy and w dd each formed once, then their products.
     const Wide tx = Weighted<kWeighted>(w, dx);
     sx_.Add(tx);
@@ -648,14 +653,21 @@ bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, con
     AddProduct(syy_, ty, dy);
     AddProduct(sxy_, tx, dy);
     if constexpr (!kSame) {
-        // The differences' own sum (AddToSum) gives their mean.
-        AddToSum(w, d);
-        AddProduct(sdd_, Weighted<kWeighted>(w, dd), dd);
+        const Wide td = Weighted<kWeighted>(w, dd);
+        sd_.Add(td);
+        AddProduct(sdd_, td, dd);
     }
     return true;
 }
 
+Wide WeightedCoMoments::SummedMeanDifference() const {
+    const Wide w = WideWeight();
+    if (!(w.hi > 0)) return {};
+    return wide::Add(wide::Sum(shiftD_.value, shiftD_.correction), wide::Div(sd_.Value(), w));
+}
+
 double WeightedCoMoments::HeldMeanDifference() const {
+    if (summing_) return SummedMeanDifference().Value();
     const double w = weights_.Held();
     if (!(w > 0)) return 0;
     // The quotient corrected by its remainder: rounded once but for a hair.
@@ -709,10 +721,10 @@ double WeightedCoMoments::DifferenceDeviation() const {
 std::optional<double> WeightedCoMoments::PairedT() const {
     const double v = ScaledDifferenceVariance();
     if (!(v > 0)) return std::nullopt;
-    if (summing_ && sumScale_ == 0 && pairExponent_ == 0 && std::isfinite(sumD_)) {
+    if (summing_) {
         // mean / sqrt(Mdd / (W - 1) / W) from the exact sums, rounded once.
         const Wide w = WideWeight();
-        const Wide mean = wide::Div(wide::Sum(sumD_, sumDLow_), w);
+        const Wide mean = SummedMeanDifference();
         return wide::Div(mean, wide::Sqrt(wide::Div(wide::Div(wideDD_, WideDegrees()), w))).Value();
     }
     // The square root of the held sum of weights takes half its (even) exponent.
@@ -841,9 +853,8 @@ WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
     const Wide sdd =
         wide::Add(spread, wide::Add(wide::Mul({2, 0}, wide::Mul(delta, sd)), wide::Mul(wide::Mul(delta, delta), w)));
     m.sdd_ = {sdd.hi, sdd.lo};
-    // The sum of the differences, at the scale that holds it.
-    const Wide sumD = wide::Add(sd, wide::Mul(w, shifts));
-    m.AddToSum(1, {sumD.hi, sumD.lo});
+    const Wide sdShifted = wide::Add(sd, wide::Mul(w, delta));
+    m.sd_ = {sdShifted.hi, sdShifted.lo};
     return m;
 }
 
@@ -865,9 +876,13 @@ template <bool kSame>
     if (summing_) [[likely]] {
         if (w == 1 ? Summed<kSame, false>(x, y, d, w) : Summed<kSame, true>(x, y, d, w)) [[likely]]
             return;
-        // The recurrence carries on from the moments so far.
+        // The recurrence carries on from the moments so far, and from the
+        // sum of the differences their sums give, at the scale that holds it.
         Settled();
         summing_ = false;
+        weights_.Caught();
+        const Wide sumD = wide::Mul(SummedMeanDifference(), WideWeight());
+        if (sumD.hi != 0) AddToSum(1, {sumD.hi, sumD.lo});
     }
     const double given = w;
     // The central sums keep their own exponent where the weights move.

@@ -36,6 +36,25 @@
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
 
+// a b + c rounded once (std::fma), by the processor's own instruction where
+// it has one: the library's call costs the sums below more than the
+// operation itself.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
+inline const bool kHasFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
+[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) {
+    if (kHasFma) [[likely]] {
+        asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+        return c;
+    }
+    return std::fma(a, b, c);
+}
+#else
+[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
+#endif
+
 // A value held as the unevaluated sum of two Doubles, hi + lo: some 2^-104
 // of it is lost, where a Double loses 2^-53.
 struct Wide {
@@ -133,6 +152,10 @@ public:
         running_ += held;
         sum_.Add(held);
     }
+    // Adds to the exact sum alone, the running one left behind until
+    // Caught() brings it up (for sets whose updates do not use it yet).
+    void AddExact(double held) { sum_.Add(held); }
+    void Caught() { running_ = Held(); }
     // Takes in another sum held at the same exponent.
     void Add(const HeldWeights& other) {
         running_ += other.running_;
@@ -590,9 +613,13 @@ private:
     bool summing_ = true;
     // Only AddSame so far: the sums of y are those of x.
     bool same_ = true;
-    // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e^2 of the differences'
-    // deviations e from the first, the deviations from the shifts.
-    WideSum sx_, sy_, sxx_, syy_, sxy_, sdd_;
+    // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e, w e^2 of the
+    // differences' deviations e from the first, the deviations from the
+    // shifts. While they are kept, the sum of the differences (sumD_) is
+    // formed from them when the recurrence takes over.
+    WideSum sx_, sy_, sxx_, syy_, sxy_, sd_, sdd_;
+    // The differences' mean from sd_, in two Doubles (while the sums are kept).
+    Wide SummedMeanDifference() const;
     // The sum of w d over the differences, as held: the rounded sum and
     // what its roundings dropped.
     double sumD_ = 0, sumDLow_ = 0;

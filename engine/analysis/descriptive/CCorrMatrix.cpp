@@ -156,14 +156,14 @@ bool CCorrMatrix::AddToSums(double w) {
         if (!ok_[u]) continue;
         const Wide d = dev_[u];
         const double q = d.hi * d.hi;
-        const double qLow = std::fma(d.hi, d.hi, -q) + (d.hi + d.hi) * d.lo;
+        const double qLow = FusedMultiplyAdd(d.hi, d.hi, -q) + (d.hi + d.hi) * d.lo;
         if (w == 1) {
             term1_[u] = d;
             term2_[u] = {q, qLow};
         } else {
             const double p = w * d.hi, r = w * q;
-            term1_[u] = {p, std::fma(w, d.hi, -p) + w * d.lo};
-            term2_[u] = {r, std::fma(w, q, -r) + w * qLow};
+            term1_[u] = {p, FusedMultiplyAdd(w, d.hi, -p) + w * d.lo};
+            term2_[u] = {r, FusedMultiplyAdd(w, q, -r) + w * qLow};
         }
         FieldSums& f = field_[u];
         ++f.count;
@@ -188,7 +188,7 @@ bool CCorrMatrix::AddToSums(double w) {
                 const Wide& x = term1_[u];
                 const Wide& y = dev_[v];
                 const double p = x.hi * y.hi;
-                cross_[At(i, j)].Add(p, std::fma(x.hi, y.hi, -p) + (x.hi * y.lo + x.lo * y.hi));
+                cross_[At(i, j)].Add(p, FusedMultiplyAdd(x.hi, y.hi, -p) + (x.hi * y.lo + x.lo * y.hi));
             }
         }
     }
