@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "numeric/IntervalBounds.h"
 #include "numeric/Numerics.h"
@@ -87,6 +88,56 @@ bool IsShortDecimal(double x) {
 
 }  // namespace
 
+namespace wide {
+
+Wide Sum(double a, double b) {
+    const double s = a + b;
+    const double back = s - a;
+    return {s, (a - (s - back)) + (b - back)};
+}
+
+Wide Add(const Wide& a, const Wide& b) {
+    const Wide s = Sum(a.hi, b.hi);
+    return Sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+Wide Neg(const Wide& a) { return {-a.hi, -a.lo}; }
+
+Wide Mul(const Wide& a, const Wide& b) {
+    const double p = a.hi * b.hi;
+    return Sum(p, std::fma(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+}
+
+Wide Div(const Wide& a, const Wide& b) {
+    const double q = a.hi / b.hi;
+    if (!std::isfinite(q) || q == 0) return Sum(q, a.lo / b.hi);
+    // The remainder a - q b, whose leading parts cancel exactly.
+    const Wide r = Add(a, Neg(Mul(b, {q, 0})));
+    return Sum(q, r.Value() / b.hi);
+}
+
+Wide Sqrt(const Wide& a) {
+    if (!(a.hi > 0)) return {};
+    const double r = std::sqrt(a.hi);
+    if (!std::isfinite(r)) return {r, 0};
+    // One Newton step from the rounded root: r + (a - r^2) / 2r.
+    const Wide rest = Add(a, Neg(Mul({r, 0}, {r, 0})));
+    return Sum(r, rest.Value() / (2 * r));
+}
+
+Wide Scale(const Wide& a, int e) { return {std::ldexp(a.hi, e), std::ldexp(a.lo, e)}; }
+
+Wide Of(const ExactSum& s) {
+    double hi = 0, mid = 0;
+    if (s.Running(hi, mid)) return Sum(hi, mid);
+    const double v = s.Value();
+    ExactSum rest = s;
+    rest.Add(-v);
+    return {v, rest.Value()};
+}
+
+}  // namespace wide
+
 // Weights between 2^-64 and 2^64 are held as they are: their products with
 // the powers of any deviation held as it is stay far inside a Double. Beyond,
 // the even exponent that brings w into [1, 4), kept where 2^-e (a weight of 1
@@ -104,15 +155,102 @@ void HeldWeights::Start(double w) {
 
 double WeightedMoments::Mean() const {
     if (const std::optional<double> exact = exact_.Mean(weights_)) return *exact;
+    Settled();
     return MeanAbout(shift_, mean_, scale_);
 }
 
 double WeightedMoments::ScaledMean() const {
+    Settled();
     return std::ldexp(shift_.value, -scale_) + (std::ldexp(shift_.correction, -scale_) + mean_);
 }
 
 double WeightedMoments::ScaledMeanLess(double value) const {
+    // From the sums: the shift's distance from the value and the mean
+    // deviation, added before the one rounding.
+    if (summing_) {
+        // The shift less the value.
+        const Wide d = wide::Neg(ScaledWideDeviation(SplitDecimal(value)));
+        if (std::isfinite(d.hi)) return wide::Add(d, SummedMean()).Value();
+    }
+    Settled();
     return ScaledDeviation(shift_, SplitDecimal(value), scale_) + mean_;
+}
+
+Wide WeightedMoments::SummedMean() const {
+    const Wide w = wide::Of(weights_.Sum());
+    if (!(w.hi > 0)) return {};
+    return wide::Div(s1_.Value(), w);
+}
+
+const WeightedMoments& WeightedMoments::Settled() const {
+    if (!summing_) return *this;
+    // sum w (d - m)^k from the sums of powers of d, with m their mean.
+    const Wide m = SummedMean();
+    const Wide s1 = s1_.Value(), s2 = s2_.Value();
+    const Wide ms1 = wide::Mul(m, s1);
+    mean_ = m.Value();
+    wideM2_ = wide::Add(s2, wide::Neg(ms1));
+    if (wideM2_.hi < 0) wideM2_ = {};
+    m2_ = wideM2_.Value();
+    if (higher_) {
+        // M3 = S3 - 3 m S2 + 2 m^2 S1, M4 = S4 - 4 m S3 + 6 m^2 S2 - 3 m^3 S1.
+        const Wide s3 = s3_.Value(), s4 = s4_.Value();
+        const Wide ms2 = wide::Mul(m, s2), ms3 = wide::Mul(m, s3);
+        const Wide m2s1 = wide::Mul(m, ms1), m2s2 = wide::Mul(m, ms2);
+        const Wide m3s1 = wide::Mul(m, m2s1);
+        const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };
+        wideM3_ = wide::Add(wide::Add(s3, times(-3, ms2)), times(2, m2s1));
+        wideM4_ = wide::Add(wide::Add(s4, times(-4, ms3)), wide::Add(times(6, m2s2), times(-3, m3s1)));
+        if (wideM4_.hi < 0) wideM4_ = {};
+        m3_ = wideM3_.Value();
+        m4_ = wideM4_.Value();
+    }
+    return *this;
+}
+
+bool WeightedMoments::Summed(const DecimalValue& x, double w) {
+    if (!(w >= kTinyWeight && w <= kLargeWeight)) [[unlikely]]
+        return false;
+    Wide d = ScaledWideDeviation(x);
+    if (!HeldAsIs(d.hi)) [[unlikely]] {
+        // A scale that holds it, as the recurrence takes (ScaleFor); a
+        // deviation far below a spread held is kept as it is.
+        if (!std::isfinite(d.hi)) return false;
+        Settled();
+        const int scale = ScaleFor(x, shift_, d.hi, scale_, Spread(mean_, m2_, weights_.Held()));
+        if (scale != scale_) {
+            RescaleSums(scale);
+            d = ScaledWideDeviation(x);
+        }
+        if (!(std::fabs(d.hi) <= kScaleLimit)) return false;
+    }
+    ++count_;
+    weights_.AddExact(w);
+    // Each term in two Doubles: the product's rounded value and its error,
+    // with the first-order terms of the deviation's low part.
+    const double h = d.hi, l = d.lo;
+    // w d, then w d^2 as (w d) d.
+    double p = h, pLow = l;
+    if (w != 1) {
+        p = w * h;
+        pLow = FusedMultiplyAdd(w, h, -p) + w * l;
+    }
+    const double r = p * h;
+    const double rLow = FusedMultiplyAdd(p, h, -r) + (p * l + pLow * h);
+    s1_.Add(p, pLow);
+    s2_.Add(r, rLow);
+    if (higher_) {
+        const double q = h * h;
+        const double qLow = FusedMultiplyAdd(h, h, -q) + (h + h) * l;
+        // w d^3 = (w d^2) d and w d^4 = (w d^2) d^2.
+        const double c = r * h;
+        const double cLow = FusedMultiplyAdd(r, h, -c) + (r * l + rLow * h);
+        const double f = r * q;
+        const double fLow = FusedMultiplyAdd(r, q, -f) + (r * qLow + rLow * q);
+        s3_.Add(c, cLow);
+        s4_.Add(f, fLow);
+    }
+    return true;
 }
 
 namespace {
@@ -160,8 +298,31 @@ double WeightedMoments::MeanLess(const WeightedMoments& other) const {
 }
 
 double WeightedMoments::MeanLessAt(const WeightedMoments& other, int exponent) const {
+    if (const std::optional<Wide> d = WideMeanLess(other, exponent)) return d->Value();
+    Settled();
+    other.Settled();
     return ScaledDeviation(shift_, other.shift_, exponent) +
            (std::ldexp(mean_, scale_ - exponent) - std::ldexp(other.mean_, other.scale_ - exponent));
+}
+
+std::optional<Wide> WeightedMoments::WideMeanLess(const WeightedMoments& other, int exponent) const {
+    if (!summing_ || !other.summing_) return std::nullopt;
+    const Wide shifts = WideDeviation(shift_, other.shift_);
+    if (!std::isfinite(shifts.hi)) return std::nullopt;
+    const Wide d = wide::Add(wide::Scale(shifts, -exponent),
+                             wide::Add(wide::Scale(SummedMean(), scale_ - exponent),
+                                       wide::Neg(wide::Scale(other.SummedMean(), other.scale_ - exponent))));
+    if (!std::isfinite(d.hi)) return std::nullopt;
+    return d;
+}
+
+void WeightedMoments::RescaleSums(int exponent) {
+    const int by = scale_ - exponent;
+    for (auto [sum, power] : {std::pair{&s1_, 1}, std::pair{&s2_, 2}, std::pair{&s3_, 3}, std::pair{&s4_, 4}}) {
+        sum->hi = std::ldexp(sum->hi, power * by);
+        sum->lo = std::ldexp(sum->lo, power * by);
+    }
+    scale_ = exponent;
 }
 
 int WeightedMoments::CommonScale(const WeightedMoments& a, const WeightedMoments& b) {
@@ -173,17 +334,68 @@ int WeightedMoments::CommonScale(const WeightedMoments& a, const WeightedMoments
 WeightedMoments::Deviation WeightedMoments::Deviations(std::string_view strMode) const {
     // The weights' exponent cancels in the variance; the square root of the
     // sum of weights takes half of it (an even one).
-    const double n = HeldWeight();
-    double variance = 0;
-    const double deviation = VarianceFromCentred(strMode, n, m2_, variance, Unit());
     Deviation d;
+    const Wide n = wide::Of(weights_.Sum());
+    const bool population = strMode == "N";
+    if (summing_ && Settled().m2_ > 0 && n.hi > 0 && (population || n.hi > 1)) {
+        // From the exact sums, each value rounded once.
+        // Held at the moments' scale, as the recurrence's are.
+        const Wide variance = wide::Div(wideM2_, population ? n : wide::Add(n, {-1, 0}));
+        const Wide deviation = wide::Sqrt(variance);
+        d.heldVariance = variance.Value();
+        d.heldDeviation = deviation.Value();
+        d.variance = Unscaled(d.heldVariance, 2);
+        d.stdDeviation = Unscaled(d.heldDeviation, 1);
+        d.stdError = Unscaled(wide::Sqrt(wide::Div(variance, n)).Value(), 1);
+        const Wide mean = wide::Add(
+            wide::Sum(std::ldexp(shift_.value, -scale_), std::ldexp(shift_.correction, -scale_)), SummedMean());
+        if (mean.hi != 0) d.coeffOfVariance = wide::Div(deviation, mean).Value();
+        return d;
+    }
+    const double held = HeldWeight();
+    double variance = 0;
+    const double deviation = VarianceFromCentred(strMode, held, Settled().m2_, variance, Unit());
     d.heldVariance = variance;
     d.heldDeviation = deviation;
     d.variance = Unscaled(variance, 2);
     d.stdDeviation = Unscaled(deviation, 1);
-    d.stdError = std::ldexp(deviation / std::sqrt(n), scale_ - WeightExponent() / 2);
+    d.stdError = std::ldexp(deviation / std::sqrt(held), scale_ - WeightExponent() / 2);
     if (const double mean = ScaledMean(); mean != 0) d.coeffOfVariance = deviation / mean;
     return d;
+}
+
+std::optional<double> WeightedMoments::StudentT(double value) const {
+    const Wide n = wide::Of(weights_.Sum());
+    if (!summing_ || !(Settled().m2_ > 0) || !(n.hi > 1)) return std::nullopt;
+    // (mean - value) sqrt(W (W - 1) / M2).
+    const Wide shift = wide::Neg(ScaledWideDeviation(SplitDecimal(value)));  // the shift less the value
+    if (!std::isfinite(shift.hi)) return std::nullopt;
+    const Wide difference = wide::Add(shift, SummedMean());
+    const Wide scale = wide::Sqrt(wide::Div(wide::Mul(n, wide::Add(n, {-1, 0})), wideM2_));
+    return wide::Mul(difference, scale).Value();
+}
+
+std::optional<double> WeightedMoments::Skewness() const {
+    const Wide n = wide::Of(weights_.Sum());
+    if (!summing_ || !higher_ || !(Settled().m2_ > 0) || !(n.hi > 2)) return std::nullopt;
+    // n M3 / ((n - 1)(n - 2) s^3), s^2 = M2 / (n - 1).
+    const Wide n1 = wide::Add(n, {-1, 0}), n2 = wide::Add(n, {-2, 0});
+    const Wide s2 = wide::Div(wideM2_, n1);
+    const Wide s3 = wide::Mul(s2, wide::Sqrt(s2));
+    return wide::Div(wide::Mul(n, wideM3_), wide::Mul(wide::Mul(n1, n2), s3)).Value();
+}
+
+std::optional<double> WeightedMoments::Kurtosis() const {
+    const Wide n = wide::Of(weights_.Sum());
+    if (!summing_ || !higher_ || !(Settled().m2_ > 0) || !(n.hi > 3)) return std::nullopt;
+    // n (n + 1) M4 / (s^4 (n - 1)(n - 2)(n - 3)) - 3 (n - 1)^2 / ((n - 2)(n - 3)).
+    const Wide n1 = wide::Add(n, {-1, 0}), n2 = wide::Add(n, {-2, 0}), n3 = wide::Add(n, {-3, 0});
+    const Wide s2 = wide::Div(wideM2_, n1);
+    const Wide n23 = wide::Mul(n2, n3);
+    const Wide first = wide::Div(wide::Mul(wide::Mul(n, wide::Add(n, {1, 0})), wideM4_),
+                                 wide::Mul(wide::Mul(s2, s2), wide::Mul(n1, n23)));
+    const Wide second = wide::Div(wide::Mul({3, 0}, wide::Mul(n1, n1)), n23);
+    return wide::Add(first, wide::Neg(second)).Value();
 }
 
 void WeightedMoments::Rescale(int exponent) {
@@ -202,6 +414,14 @@ void WeightedMoments::Add(const DecimalValue& x, double w) {
         weights_.Start(w);
     }
     exact_.Add(x, w);
+    if (summing_) [[likely]] {
+        if (Summed(x, w)) [[likely]]
+            return;
+        // The recurrence carries on from the moments so far.
+        Settled();
+        summing_ = false;
+        weights_.Caught();
+    }
     w = weights_.Hold(w, m2_, m3_, m4_);
     ++count_;
     double d = ScaledDeviation(x, shift_, scale_);
@@ -237,6 +457,20 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
         *this = other;
         higher_ = higher;
         return;
+    }
+    if (summing_ && other.summing_ && MergeSums(other)) return;
+    if (other.summing_) {
+        WeightedMoments settled = other;
+        settled.Settled();
+        settled.summing_ = false;
+        settled.weights_.Caught();
+        Merge(settled);
+        return;
+    }
+    if (summing_) {
+        Settled();
+        summing_ = false;
+        weights_.Caught();
     }
     const int weightExponent = WeightExponent();
     if (other.WeightExponent() > weightExponent) weights_.MoveTo(other.WeightExponent(), m2_, m3_, m4_);
@@ -286,6 +520,33 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
     count_ += other.count_;
 }
 
+bool WeightedMoments::MergeSums(const WeightedMoments& other) {
+    // The other's deviations about this shift are d + delta: its sums of
+    // powers move by the binomial terms.
+    if (scale_ != other.scale_) return false;
+    const Wide delta = wide::Scale(WideDeviation(other.shift_, shift_), -scale_);
+    if (!HeldAsIs(delta.hi) || (higher_ && !other.higher_)) return false;
+    const Wide w = wide::Of(other.weights_.Sum());
+    const Wide o1 = other.s1_.Value(), o2 = other.s2_.Value();
+    const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };
+    const Wide dw = wide::Mul(delta, w), d2w = wide::Mul(delta, dw);
+    const Wide d1 = wide::Mul(delta, o1);
+    s1_.Add(wide::Add(o1, dw));
+    s2_.Add(wide::Add(wide::Add(o2, times(2, d1)), d2w));
+    if (higher_) {
+        const Wide o3 = other.s3_.Value(), o4 = other.s4_.Value();
+        const Wide d2 = wide::Mul(delta, o2), d3 = wide::Mul(delta, o3);
+        const Wide dd1 = wide::Mul(delta, d1), dd2 = wide::Mul(delta, d2);
+        const Wide ddd1 = wide::Mul(delta, dd1), d3w = wide::Mul(delta, d2w), d4w = wide::Mul(delta, d3w);
+        s3_.Add(wide::Add(wide::Add(o3, times(3, d2)), wide::Add(times(3, dd1), d3w)));
+        s4_.Add(wide::Add(wide::Add(wide::Add(o4, times(4, d3)), wide::Add(times(6, dd2), times(4, ddd1))), d4w));
+    }
+    exact_.Merge(other.exact_);
+    weights_.Add(other.weights_);
+    count_ += other.count_;
+    return true;
+}
+
 void WeightedMoments::Clear() {
     const bool higher = higher_;
     *this = WeightedMoments(higher);
@@ -293,15 +554,120 @@ void WeightedMoments::Clear() {
 
 double WeightedCoMoments::MeanX() const {
     if (const std::optional<double> exact = means_ ? exactX_.Mean(weights_) : std::nullopt) return *exact;
+    Settled();
     return MeanAbout(shiftX_, meanX_, scaleX_);
 }
 
 double WeightedCoMoments::MeanY() const {
     if (const std::optional<double> exact = means_ ? exactY_.Mean(weights_) : std::nullopt) return *exact;
+    Settled();
     return MeanAbout(shiftY_, meanY_, scaleY_);
 }
 
+const WeightedCoMoments& WeightedCoMoments::Settled() const {
+    if (!summing_) return *this;
+    const Wide w = wide::Of(weights_.Sum());
+    if (!(w.hi > 0)) return *this;
+    // sum w (a - ma)(b - mb) = Sab - ma Sb, with ma = Sa / W.
+    const auto central = [&](const WideSum& sa, const WideSum& sb, const WideSum& sab, double& mean, bool square) {
+        const Wide m = wide::Div(sa.Value(), w);
+        mean = m.Value();
+        const Wide c = wide::Add(sab.Value(), wide::Neg(wide::Mul(m, sb.Value())));
+        return square && c.hi < 0 ? Wide() : c;
+    };
+    double unused = 0;
+    wideXX_ = central(sx_, sx_, sxx_, meanX_, true);
+    if (same_) {
+        meanY_ = meanX_;
+        wideYY_ = wideXY_ = wideXX_;
+    } else {
+        wideYY_ = central(sy_, sy_, syy_, meanY_, true);
+        wideXY_ = central(sx_, sy_, sxy_, unused, false);
+    }
+    // sum w (d - shift) of the differences, from their own sum.
+    const Wide sd = sd_.Value();
+    const Wide md = wide::Div(sd, w);
+    meanD_ = md.Value();
+    wideDD_ = wide::Add(sdd_.Value(), wide::Neg(wide::Mul(md, sd)));
+    if (wideDD_.hi < 0 || same_) wideDD_ = {};
+    mxx_ = wideXX_.Value();
+    myy_ = wideYY_.Value();
+    mxy_ = wideXY_.Value();
+    mdd_ = wideDD_.Value();
+    return *this;
+}
+
+namespace {
+
+// Whether each of three deviations is held as it is (HeldAsIs), from their
+// exponents' bits at once.
+[[gnu::always_inline]] inline bool AllHeldAsIs(double a, double b, double c) {
+    const auto outside = [](double v) {
+        const uint64_t exponent = (std::bit_cast<uint64_t>(v) >> 52) & 0x7FF;
+        // 2^-128 <= |v| < 2^128, with 2^128 itself (HeldAsIs takes it).
+        return (exponent - (1023 - 128) > 255 && v != 0) && std::fabs(v) != kScaleLimit;
+    };
+    return !(outside(a) || outside(b) || outside(c));
+}
+
+// a b added to sum, the product with its rounding error.
+[[gnu::always_inline]] inline void AddProduct(WideSum& sum, const Wide& a, const Wide& b) {
+    const double p = a.hi * b.hi;
+    sum.Add(p, FusedMultiplyAdd(a.hi, b.hi, -p) + (a.hi * b.lo + a.lo * b.hi));
+}
+
+// w a in two Doubles (a itself for a weight of 1).
+template <bool kWeighted>
+[[gnu::always_inline]] inline Wide Weighted(double w, const Wide& a) {
+    if constexpr (!kWeighted) return a;
+    const double p = w * a.hi;
+    return {p, FusedMultiplyAdd(w, a.hi, -p) + w * a.lo};
+}
+
+}  // namespace
+
+template <bool kSame, bool kWeighted>
+bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d, double w) {
+    if (!(w >= kTinyWeight && w <= kLargeWeight) || pairExponent_ != 0) [[unlikely]]
+        return false;
+    const Wide dx = WideDeviation(x, shiftX_);
+    const Wide dy = kSame ? dx : WideDeviation(y, shiftY_);
+    const Wide dd = kSame ? Wide() : WideDeviation(d, shiftD_);
+    if (!AllHeldAsIs(dx.hi, dy.hi, dd.hi)) [[unlikely]]
+        return false;
+    if (!kSame && same_) [[unlikely]] {
+        // The pairs so far were a field with itself.
+        same_ = false;
+        sy_ = sx_;
+        syy_ = sxy_ = sxx_;
+    }
+    ++count_;
+    weights_.AddExact(w);
+    // w dx, w dy and w dd each formed once, then their products.
+    const Wide tx = Weighted<kWeighted>(w, dx);
+    sx_.Add(tx);
+    AddProduct(sxx_, tx, dx);
+    if (kSame && same_) return true;
+    const Wide ty = Weighted<kWeighted>(w, dy);
+    sy_.Add(ty);
+    AddProduct(syy_, ty, dy);
+    AddProduct(sxy_, tx, dy);
+    if constexpr (!kSame) {
+        const Wide td = Weighted<kWeighted>(w, dd);
+        sd_.Add(td);
+        AddProduct(sdd_, td, dd);
+    }
+    return true;
+}
+
+Wide WeightedCoMoments::SummedMeanDifference() const {
+    const Wide w = WideWeight();
+    if (!(w.hi > 0)) return {};
+    return wide::Add(wide::Sum(shiftD_.value, shiftD_.correction), wide::Div(sd_.Value(), w));
+}
+
 double WeightedCoMoments::HeldMeanDifference() const {
+    if (summing_) return SummedMeanDifference().Value();
     const double w = weights_.Held();
     if (!(w > 0)) return 0;
     // The quotient corrected by its remainder: rounded once but for a hair.
@@ -312,17 +678,42 @@ double WeightedCoMoments::HeldMeanDifference() const {
 
 std::optional<double> WeightedCoMoments::Correlation() const {
     // r is free of the scales.
+    Settled();
+    if (summing_ && mxx_ > 0 && myy_ > 0) {
+        // From the exact sums, rounded once (a field with itself gives 1).
+        if (same_) return 1.0;
+        const double r = wide::Div(wideXY_, wide::Sqrt(wide::Mul(wideXX_, wideYY_))).Value();
+        return std::clamp(r, -1.0, 1.0);
+    }
     return CorrelationFromCentred(mxx_, myy_, mxy_);
+}
+
+std::optional<double> WeightedCoMoments::RSquare() const {
+    Settled();
+    if (summing_ && mxx_ > 0 && myy_ > 0) {
+        if (same_) return 1.0;
+        return std::min(1.0, wide::Div(wide::Mul(wideXY_, wideXY_), wide::Mul(wideXX_, wideYY_)).Value());
+    }
+    const std::optional<double> r = CorrelationFromCentred(mxx_, myy_, mxy_);
+    if (!r) return std::nullopt;
+    return *r * *r;
 }
 
 // The weights' exponent cancels in Mxy / (W - 1) and Mdd / (W - 1).
 double WeightedCoMoments::Covariance() const {
+    Settled();
+    if (summing_) return wide::Div(wideXY_, WideDegrees()).Value();
     return Unscaled(mxy_ / HeldDegrees(), scaleX_ + scaleY_ + sumsExponent_);
 }
 
-double WeightedCoMoments::ScaledDifferenceVariance() const { return mdd_ > 0 ? mdd_ / HeldDegrees() : 0; }
+double WeightedCoMoments::ScaledDifferenceVariance() const {
+    Settled();
+    return mdd_ > 0 ? mdd_ / HeldDegrees() : 0;
+}
 
 double WeightedCoMoments::DifferenceDeviation() const {
+    Settled();
+    if (summing_) return mdd_ > 0 ? wide::Sqrt(wide::Div(wideDD_, WideDegrees())).Value() : 0.0;
     const double v = ScaledDifferenceVariance();
     return v > 0 ? Unscaled(std::sqrt(v), DifferenceExponent() + sumsExponentD_ / 2) : 0;
 }
@@ -330,6 +721,12 @@ double WeightedCoMoments::DifferenceDeviation() const {
 std::optional<double> WeightedCoMoments::PairedT() const {
     const double v = ScaledDifferenceVariance();
     if (!(v > 0)) return std::nullopt;
+    if (summing_) {
+        // mean / sqrt(Mdd / (W - 1) / W) from the exact sums, rounded once.
+        const Wide w = WideWeight();
+        const Wide mean = SummedMeanDifference();
+        return wide::Div(mean, wide::Sqrt(wide::Div(wide::Div(wideDD_, WideDegrees()), w))).Value();
+    }
     // The square root of the held sum of weights takes half its (even) exponent.
     // A spread held below the smallest normal number (a weight of 5e-324
     // read first, the others' exponent 0) would vanish in v / W: the roots
@@ -426,6 +823,41 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
 
 void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true>(x, x, w); }
 
+WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
+    WeightedCoMoments m(false);
+    if (sums.count == 0) return m;
+    m.count_ = sums.count;
+    const ExactSum weight = sums.weight.Expanded();
+    const double* parts = nullptr;
+    for (int i = 0, n = weight.Parts(parts); i < n; ++i) m.weights_.Add(parts[i]);
+    m.shiftX_ = sums.shiftX;
+    m.sx_ = {sums.sx.hi, sums.sx.lo};
+    m.sxx_ = {sums.sxx.hi, sums.sxx.lo};
+    m.same_ = fSame;
+    if (fSame) {
+        m.shiftY_ = sums.shiftX;
+        return m;
+    }
+    m.shiftY_ = sums.shiftY;
+    m.sy_ = {sums.sy.hi, sums.sy.lo};
+    m.syy_ = {sums.syy.hi, sums.syy.lo};
+    m.sxy_ = {sums.sxy.hi, sums.sxy.lo};
+    // The differences' first is the shifts' difference as Add holds it;
+    // each difference's deviation from it is dx - dy + delta.
+    m.shiftD_ = m.HeldDifference(sums.shiftX, sums.shiftY);
+    const Wide shifts = WideDeviation(sums.shiftX, sums.shiftY);
+    const Wide delta = wide::Add(shifts, wide::Neg(wide::Sum(m.shiftD_.value, m.shiftD_.correction)));
+    const Wide w = wide::Of(sums.weight);
+    const Wide spread = wide::Add(wide::Add(sums.sxx, sums.syy), wide::Mul({-2, 0}, sums.sxy));
+    const Wide sd = wide::Add(sums.sx, wide::Neg(sums.sy));
+    const Wide sdd =
+        wide::Add(spread, wide::Add(wide::Mul({2, 0}, wide::Mul(delta, sd)), wide::Mul(wide::Mul(delta, delta), w)));
+    m.sdd_ = {sdd.hi, sdd.lo};
+    const Wide sdShifted = wide::Add(sd, wide::Mul(w, delta));
+    m.sd_ = {sdShifted.hi, sdShifted.lo};
+    return m;
+}
+
 template <bool kSame>
 [[gnu::always_inline]] inline void WeightedCoMoments::AddPair(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!(w > 0)) return;
@@ -440,6 +872,17 @@ template <bool kSame>
     if (means_) {
         exactX_.Add(x, w);
         exactY_.Add(y, w);
+    }
+    if (summing_) [[likely]] {
+        if (w == 1 ? Summed<kSame, false>(x, y, d, w) : Summed<kSame, true>(x, y, d, w)) [[likely]]
+            return;
+        // The recurrence carries on from the moments so far, and from the
+        // sum of the differences their sums give, at the scale that holds it.
+        Settled();
+        summing_ = false;
+        weights_.Caught();
+        const Wide sumD = wide::Mul(SummedMeanDifference(), WideWeight());
+        if (sumD.hi != 0) AddToSum(1, {sumD.hi, sumD.lo});
     }
     const double given = w;
     // The central sums keep their own exponent where the weights move.

@@ -3,10 +3,16 @@
 //
 // Each value's deviation from the shift (the first valid value) is formed
 // from the decimal the value was typed as (DecimalDeviation.h), so that
-// 1000000.3 - 1000000.2 is 0.1 and not 0.10000000009; the sums and products
-// themselves stay binary. Moments are
-// then updated by West's weighted algorithm (Pebay's for the third and
-// fourth), so that no sum of squares is ever a difference of large sums.
+// 1000000.3 - 1000000.2 is 0.1 and not 0.10000000009. While every deviation
+// and weight lies in the ordinary range (below), the weighted sums of the
+// deviations' powers and products are kept, each deviation and term held in
+// two Doubles (Wide) and each sum error-free but for some 2^-104 of its
+// terms, and the central moments are formed from them once, when read:
+// right to the last digit at any number of records, where a recurrence
+// loses a little with every one. At the first deviation or weight outside
+// that range the moments so far become the state of West's weighted
+// recurrence (Pebay's for the third and fourth), which carries on from there
+// and takes values and weights of any size.
 //
 // Deviations beyond 2^128 (values far from zero, whose squares and fourth
 // powers would overflow) are held divided by a power of two, 2^ScaleExponent();
@@ -31,9 +37,85 @@
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
 
+// a b + c rounded once (std::fma), by the processor's own instruction where
+// it has one: the library's call costs the sums below more than the
+// operation itself.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
+inline const bool kHasFma = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
+[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) {
+    if (kHasFma) [[likely]] {
+        asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
+        return c;
+    }
+    return std::fma(a, b, c);
+}
+#else
+[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
+#endif
+
+// A value held as the unevaluated sum of two Doubles, hi + lo: some 2^-104
+// of it is lost, where a Double loses 2^-53.
+struct Wide {
+    double hi = 0, lo = 0;
+    double Value() const { return hi + lo; }
+};
+
+// A running sum of terms given as Wide, error-free but for the roundings of
+// lo, some 2^-104 of the terms.
+struct WideSum {
+    double hi = 0, lo = 0;
+    [[gnu::always_inline]] void Add(double t, double tLow) {
+        const double s = hi + t;
+        const double back = s - hi;
+        lo += ((hi - (s - back)) + (t - back)) + tLow;
+        hi = s;
+    }
+    [[gnu::always_inline]] void Add(const Wide& t) { Add(t.hi, t.lo); }
+    Wide Value() const { return {hi, lo}; }
+};
+
+// x - shift as decimals (DecimalDeviation), in two Doubles: the binary
+// difference and its exact error, with the decimal corrections, which may be
+// large beside a small difference of large values (at 1e12, 2^-13 beside
+// 0.1), taken in by a second exact addition so that lo is below half a unit of hi.
+[[gnu::always_inline]] inline Wide WideDeviation(const DecimalValue& x, const DecimalValue& shift) {
+    const double a = x.value, b = -shift.value;
+    const double h = a + b;
+    const double back = h - a;
+    const double e = (a - (h - back)) + (b - back);
+    const double c = x.correction - shift.correction;
+    if (c == 0) return {h, e};  // values without corrections: h + e exactly
+    const double l = e + c;
+    const double s = h + l;
+    const double sBack = s - h;
+    return {s, (h - (s - sBack)) + (l - sBack)};
+}
+
+// Arithmetic on Wide values for the moments' final forms (not the hot loop).
+namespace wide {
+Wide Sum(double a, double b);
+Wide Add(const Wide& a, const Wide& b);
+Wide Neg(const Wide& a);
+Wide Mul(const Wide& a, const Wide& b);
+Wide Div(const Wide& a, const Wide& b);
+// The square root (0 for a value not above 0).
+Wide Sqrt(const Wide& a);
+// a times 2^e.
+Wide Scale(const Wide& a, int e);
+// The exact sum as a Wide (its two largest parts).
+Wide Of(const ExactSum& s);
+}  // namespace wide
+
 // Multiplies a sum held with its weights by 2^by (HeldWeights::MoveTo).
 inline void ScaleHeld(double& sum, int by) { sum = std::ldexp(sum, by); }
 inline void ScaleHeld(ExactSum& sum, int by) { sum.Scale(by); }
+inline void ScaleHeld(WideSum& sum, int by) {
+    sum.hi = std::ldexp(sum.hi, by);
+    sum.lo = std::ldexp(sum.lo, by);
+}
 
 // A running sum of the weights of a set of moments. Weights far from 1
 // (beyond 2^64 or below 2^-64) are held divided by 2^Exponent() (even, so
@@ -71,6 +153,10 @@ public:
         running_ += held;
         sum_.Add(held);
     }
+    // Adds to the exact sum alone, the running one left behind until
+    // Caught() brings it up (for sets whose updates do not use it yet).
+    void AddExact(double held) { sum_.Add(held); }
+    void Caught() { running_ = Held(); }
     // Takes in another sum held at the same exponent.
     void Add(const HeldWeights& other) {
         running_ += other.running_;
@@ -311,17 +397,17 @@ public:
     // from it with HeldWeight() is. exponent is at least ScaleExponent() (or
     // one that holds the spread, such as a CommonScale).
     double M2At(int exponent, int weightExponent = 0) const {
-        return std::ldexp(m2_, 2 * (scale_ - exponent) + weights_.Exponent() - weightExponent);
+        return std::ldexp(Settled().m2_, 2 * (scale_ - exponent) + weights_.Exponent() - weightExponent);
     }
     // sum w (x - mean)^2, ^3 and ^4 as held: divided by 2^ScaleExponent() to
     // the power of the moment and by 2^WeightExponent().
-    double HeldM2() const { return m2_; }
-    double HeldM3() const { return m3_; }
-    double HeldM4() const { return m4_; }
+    double HeldM2() const { return Settled().m2_; }
+    double HeldM3() const { return Settled().m3_; }
+    double HeldM4() const { return Settled().m4_; }
     int ScaleExponent() const { return scale_; }
 
     // Whether any value lies off the shift: the moments then hold a spread.
-    bool HasSpread() const { return m2_ > 0 || mean_ != 0; }
+    bool HasSpread() const { return Settled().m2_ > 0 || mean_ != 0; }
     // The scale at which two sets of moments are taken together: the larger
     // of their scales, or that of the set with spread where the other has none.
     static int CommonScale(const WeightedMoments& a, const WeightedMoments& b);
@@ -342,6 +428,21 @@ public:
     double MeanLess(const WeightedMoments& other) const;
     // The same divided by 2^exponent.
     double MeanLessAt(const WeightedMoments& other, int exponent) const;
+    // This mean less other's divided by 2^exponent in two Doubles, where
+    // both keep their sums of powers; empty elsewhere.
+    std::optional<Wide> WideMeanLess(const WeightedMoments& other, int exponent) const;
+    // The sum of weights in two Doubles, where they are held as given (else empty).
+    std::optional<Wide> WideWeight() const {
+        if (weights_.Exponent() != 0) return std::nullopt;
+        return wide::Of(weights_.Sum());
+    }
+    // Where the sums of powers are kept and the values spread: Student's t of
+    // the mean against a value, (mean - value) / (s / sqrt(W)) with s the
+    // sample deviation, and the adjusted skewness G1 and excess kurtosis G2
+    // (for W above 2 and 3), each rounded once.
+    std::optional<double> StudentT(double value) const;
+    std::optional<double> Skewness() const;
+    std::optional<double> Kurtosis() const;
     // This mean less a value.
     double MeanLess(double value) const { return Unscaled(ScaledMeanLess(value), 1); }
     // This mean less a value, divided by 2^ScaleExponent().
@@ -351,14 +452,39 @@ private:
     double Unscaled(double v, int power) const { return scale_ == 0 ? v : std::ldexp(v, power * scale_); }
     // Holds the moments divided by 2^exponent from now on.
     void Rescale(int exponent);
+    // Adds x at weight w to the sums of powers; false, adding nothing, where
+    // the deviation or the weight lies outside their range.
+    [[gnu::always_inline]] inline bool Summed(const DecimalValue& x, double w);
+    // The recurrence's state (mean_, m2_, m3_, m4_) formed from the sums of
+    // powers while they are kept; this object.
+    const WeightedMoments& Settled() const;
+    // The mean deviation from the shift, from the sums (divided by 2^ScaleExponent()).
+    Wide SummedMean() const;
+    // x less the shift divided by 2^ScaleExponent() (not finite beyond a Double).
+    Wide ScaledWideDeviation(const DecimalValue& x) const {
+        const Wide d = WideDeviation(x, shift_);
+        return scale_ == 0 ? d : wide::Scale(d, -scale_);
+    }
+    // Holds the sums of powers divided by 2^exponent from now on.
+    void RescaleSums(int exponent);
+    // Takes in another's sums, both kept so; false where the shifts lie too
+    // far apart for them.
+    bool MergeSums(const WeightedMoments& other);
 
     bool higher_ = false;
+    // Whether the sums of powers hold the moments (else the recurrence does).
+    bool summing_ = true;
     int scale_ = 0;
     int32_t count_ = 0;
     HeldWeights weights_;
     DecimalValue shift_;
-    double mean_ = 0;
-    double m2_ = 0, m3_ = 0, m4_ = 0;
+    // The recurrence's state: the mean deviation from the shift and the
+    // central sums, formed from the sums of powers when read while those are kept.
+    mutable double mean_ = 0;
+    mutable double m2_ = 0, m3_ = 0, m4_ = 0;
+    mutable Wide wideM2_, wideM3_, wideM4_;  // m2_, m3_ and m4_ in two Doubles
+    // sum w d^k of the deviations d from the shift, k = 1 to 4.
+    WideSum s1_, s2_, s3_, s4_;
     ExactMean exact_;
 };
 
@@ -389,6 +515,21 @@ public:
     void AddSame(const DecimalValue& x, double w);
     void Clear() { *this = WeightedCoMoments(means_); }
 
+    // The sums of a pair's deviations from given shifts, each product and
+    // sum in two Doubles as Add keeps them, where a caller forms them itself
+    // (the correlation matrix forms each field's deviation once a record):
+    // every weight between 2^-64 and 2^64 and every deviation held as it is.
+    struct Sums {
+        int32_t count = 0;
+        ExactSum weight;
+        DecimalValue shiftX, shiftY;
+        Wide sx, sy, sxx, syy, sxy;
+    };
+    // The moments of such a pair (fSame: a field with itself, y as x), the
+    // differences read from the values as the sums read them; Add carries on
+    // from them. The means are not kept.
+    static WeightedCoMoments FromSums(const Sums& sums, bool fSame);
+
     int32_t Count() const { return count_; }
     double Weight() const { return weights_.Value(); }
     // As WeightedMoments::Mean.
@@ -398,11 +539,13 @@ public:
     double MeanDifference() const { return Unscaled(HeldMeanDifference(), SumExponent()); }
     // Weighted central sums of squares and products (infinities where a sum
     // exceeds a Double).
-    double Mxx() const { return Unscaled(mxx_, 2 * scaleX_ + SumsExponent()); }
-    double Myy() const { return Unscaled(myy_, 2 * scaleY_ + SumsExponent()); }
-    double Mxy() const { return Unscaled(mxy_, scaleX_ + scaleY_ + SumsExponent()); }
+    double Mxx() const { return Unscaled(Settled().mxx_, 2 * scaleX_ + SumsExponent()); }
+    double Myy() const { return Unscaled(Settled().myy_, 2 * scaleY_ + SumsExponent()); }
+    double Mxy() const { return Unscaled(Settled().mxy_, scaleX_ + scaleY_ + SumsExponent()); }
     // sum w (d - mean d)^2 of the differences d = x - y.
-    double Mdd() const { return Unscaled(mdd_, 2 * DifferenceExponent() + weights_.Exponent() + sumsExponentD_); }
+    double Mdd() const {
+        return Unscaled(Settled().mdd_, 2 * DifferenceExponent() + weights_.Exponent() + sumsExponentD_);
+    }
 
     // Formed from the scaled and held sums, for a weight above 1 (W = Weight()):
     // Pearson's r (empty without spread), the covariance Mxy / (W - 1), the
@@ -410,6 +553,8 @@ public:
     // paired t of their mean, mean / sqrt(Mdd / (W - 1) / W) (empty without
     // spread).
     std::optional<double> Correlation() const;
+    // r^2 (empty without spread).
+    std::optional<double> RSquare() const;
     double Covariance() const;
     double DifferenceDeviation() const;
     std::optional<double> PairedT() const;
@@ -417,6 +562,12 @@ public:
 private:
     template <bool kSame>
     void AddPair(const DecimalValue& x, const DecimalValue& y, double w);
+    // Adds the pair to the sums of products (as WeightedMoments::Summed).
+    template <bool kSame, bool kWeighted>
+    [[gnu::always_inline]] inline bool Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d,
+                                              double w);
+    // The recurrence's state formed from the sums of products while they are kept.
+    const WeightedCoMoments& Settled() const;
     // The differences are held divided by 2^pairExponent_ (1 where one is
     // beyond the largest Double, else 0), their deviations from the first
     // further by 2^scaleD_, and their sum further by 2^sumScale_.
@@ -436,6 +587,9 @@ private:
     double ScaledDifferenceVariance() const;
     // W - 1 as the weights are held, in which the held sums' exponent cancels.
     double HeldDegrees() const { return weights_.Held() - weights_.Unit(); }
+    // W and W - 1 in two Doubles, while the sums of products are kept.
+    Wide WideWeight() const { return wide::Of(weights_.Sum()); }
+    Wide WideDegrees() const { return wide::Add(WideWeight(), {-1, 0}); }
     // The central sums are held divided by 2^SumsExponent(): the weights'
     // exponent, and an even one of their own (sumsExponent_) that keeps
     // their digits where weights far apart would carry them beyond a Double
@@ -480,8 +634,21 @@ private:
     int32_t count_ = 0;
     HeldWeights weights_;
     DecimalValue shiftX_, shiftY_, shiftD_;
-    double meanX_ = 0, meanY_ = 0, meanD_ = 0;
-    double mxx_ = 0, myy_ = 0, mxy_ = 0, mdd_ = 0;
+    // The recurrence's state, formed from the sums of products when read
+    // while those are kept (summing_).
+    mutable double meanX_ = 0, meanY_ = 0, meanD_ = 0;
+    mutable double mxx_ = 0, myy_ = 0, mxy_ = 0, mdd_ = 0;
+    mutable Wide wideXX_, wideYY_, wideXY_, wideDD_;  // the same in two Doubles
+    bool summing_ = true;
+    // Only AddSame so far: the sums of y are those of x.
+    bool same_ = true;
+    // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e, w e^2 of the
+    // differences' deviations e from the first, the deviations from the
+    // shifts. While they are kept, the sum of the differences (sumD_) is
+    // formed from them when the recurrence takes over.
+    WideSum sx_, sy_, sxx_, syy_, sxy_, sd_, sdd_;
+    // The differences' mean from sd_, in two Doubles (while the sums are kept).
+    Wide SummedMeanDifference() const;
     // The sum of w d over the differences, as held: the rounded sum and
     // what its roundings dropped.
     double sumD_ = 0, sumDLow_ = 0;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "AnovaSupport.h"
 #include "FiguresHeld.h"
@@ -226,6 +228,45 @@ TEST_F(AnovaRun, EmptyCellLowersTheInteractionDegreesOfFreedom) {
                  {"Explained", 4, 71.8333333333333, 11.2574626865672, 0.0035988929703894},
                  {"Residual", 7, 11.1666666666667},
                  {"Total", 11, 82.9999999999999}});
+}
+
+TEST_F(AnovaRun, ThreeThousandRecordsGiveEverySumToItsFifteenthDigit) {
+    // An unbalanced 3 x 4 design of 3,000 readings of 4 decimals near 50,
+    // from a 64-bit linear congruential generator. The references are the
+    // exact least-squares sums of those decimals (Python's fractions): the
+    // main effects the additive fit, each field's sum that fit less the other
+    // field's alone, the interaction the cell means' fit less the additive one.
+    uint64_t state = 72;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    std::vector<TrialRow> rows;
+    for (int i = 0; i < 3000; ++i) {
+        const uint64_t a = next() % 7 % 3, b = next() % 11 % 4;
+        const uint64_t x = 500000 + 3000 * a + 1700 * b + 900 * a * b + next() % 20000;
+        rows.push_back({"g", "a" + std::to_string(a), "b" + std::to_string(b), vb::Variant::Null(),
+                        static_cast<double>(x) / 10000});
+    }
+    dao::DBEngine().BeginTrans();  // one commit for the 3,000 rows
+    CreateTrial(db, rows);
+    dao::DBEngine().CommitTrans();
+    const int32_t id =
+        enginetest::AddScenario(db, GroupScenario("Two way ANOVA", {{"A", "C"}, {"B", "C"}, {"X", "X"}}));
+    ASSERT_TRUE(Run(id)) << engine->get_ErrorInfo();
+    const std::vector<Row> out = ReadResultRows(db, "Out1");
+    const std::pair<const char*, double> expected[] = {
+        {"Main Effects", 6.23654958914412468814e2}, {"Main: [A]", 3.89670623460258976100e2},
+        {"Main: [B]", 2.36559776083034610171e2},    {"Interactions", 2.87498632537452948814e1},
+        {"Explained", 6.52404822168157763695e2},    {"Residual", 9.93299579089038902971e2},
+        {"Total", 1.64570440125719666667e3}};
+    ASSERT_EQ(out.size(), std::size(expected));
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].at("Source_of_Variation").ToString(), expected[i].first);
+        // Half a unit in the 15th significant digit.
+        const double unit = std::pow(10.0, std::floor(std::log10(expected[i].second)) - 14);
+        EXPECT_NEAR(Num(out[i], "Sum_of_Squares"), expected[i].second, unit / 2) << expected[i].first;
+    }
 }
 
 TEST_F(AnovaRun, OneObservationPerCellHasNoInteractionRow) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -187,6 +188,51 @@ TEST(WeightedCoMoments, RecordsOfWeightFarBelowTheOthersKeepTheirShareInAnyOrder
         ASSERT_TRUE(t.has_value());
         EXPECT_NEAR(*t, 8.501773040511429829e-11, 1e-14 * 8.5e-11);
     }
+}
+
+// Whether got is within half a unit in the 15th significant digit of expected.
+testing::AssertionResult To15Digits(double got, double expected) {
+    const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - 14);
+    if (std::fabs(got - expected) <= 0.5 * unit) return testing::AssertionSuccess();
+    char text[120];
+    std::snprintf(text, sizeof text, "%.17g where %.17g", got, expected);
+    return testing::AssertionFailure() << text;
+}
+
+TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
+    // 100,000 records: prices 100.00 to 999.99, readings of 4 decimals and
+    // weights 0.01 to 3.00, from a 64-bit linear congruential generator. The
+    // references are the exact weighted moments of those decimals, worked in
+    // Python's fractions.
+    uint64_t state = 20261213;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 33;
+    };
+    WeightedMoments m(true);
+    WeightedCoMoments c;
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t cents = 10000 + next() % 90000;
+        const uint64_t k = cents * 37 + next() % 500000;
+        const double w = static_cast<double>(1 + next() % 300) / 100;
+        const double x = static_cast<double>(cents) / 100, y = static_cast<double>(k) / 10000;
+        m.Add(x, w);
+        c.Add(x, y, w);
+    }
+    EXPECT_TRUE(To15Digits(m.Weight(), 1.5048417e5));
+    EXPECT_TRUE(To15Digits(m.Mean(), 5.4914563701816609680606272e2));
+    EXPECT_TRUE(To15Digits(m.M2(), 1.0180272451368280956027069e10));
+    EXPECT_TRUE(To15Digits(m.HeldM3(), 8.6707689267736651431924520e9));
+    EXPECT_TRUE(To15Digits(m.HeldM4(), 1.2396783221771697146965059e15));
+    EXPECT_TRUE(To15Digits(m.Deviations("N-1").variance, 6.7650571498249810633488577e4));
+    EXPECT_TRUE(To15Digits(c.Mxx(), 1.0180272451368280956027069e10));
+    EXPECT_TRUE(To15Digits(c.Myy(), 1.4258972204703186823852688e9));
+    EXPECT_TRUE(To15Digits(c.Mxy(), 3.7678020040185757339197924e9));
+    EXPECT_TRUE(To15Digits(c.Covariance(), 2.5038029196345184208438674e4));
+    EXPECT_TRUE(To15Digits(c.Correlation().value_or(0), 9.8892706088843515741303865e-1));
+    EXPECT_TRUE(To15Digits(c.Mdd(), 4.0705656638014481705727532e9));
+    EXPECT_TRUE(To15Digits(c.DifferenceDeviation(), 1.6446875951411079058397571e2));
+    EXPECT_TRUE(To15Digits(c.PairedT().value_or(0), 7.5720644508953434294185962e2));
 }
 
 TEST(VarianceAndCorrelation, GuardsAndForms) {

@@ -148,7 +148,7 @@ void CCompare::WriteData(const GroupValues& group, int32_t lngRecords) {
                     set("Covariance", m.Covariance());
                     if (const auto r = m.Correlation()) {
                         SetIfFinite(out_, "Correlation", *r);
-                        SetIfFinite(out_, "R-Square", *r * *r);
+                        SetIfFinite(out_, "R-Square", m.RSquare().value_or(*r * *r));
                     }
                 }
                 if (ttest_) {

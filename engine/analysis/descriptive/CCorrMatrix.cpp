@@ -27,6 +27,14 @@ public:
 
 private:
     void CalcData(const GroupWalker& walk, double w);
+    // Adds the record's values read into x_ and ok_ to the fields' sums;
+    // false, adding nothing, where a weight or deviation is outside their range.
+    bool AddToSums(double w);
+    // The pair (i, j), i <= j, from the sums.
+    WeightedCoMoments::Sums PairSums(int i, int j) const;
+    // Hands the sums so far to the pairs' own moments, which take every
+    // record from then on.
+    void SumsToPairs();
     std::string CreateOutput(const std::string& OutTableName);
     void InitData();
     void ReadRecords();
@@ -50,6 +58,23 @@ private:
     // at (i, j) with i <= j: x the field i, y the field j; on the diagonal a
     // field paired with itself.
     std::vector<WeightedCoMoments> pairs_;
+    // While every weight and deviation lies in the ordinary range, each
+    // field's deviation from its first value is formed once a record and the
+    // pairs' moments come from sums (WeightedCoMoments::Sums): each field's
+    // over its valid records, its sums over those where another field is
+    // missing (at (i, j): field i's where j is), which the pair's take out,
+    // and each pair's cross products (at (i, j), i < j).
+    struct FieldSums {
+        int32_t count = 0;
+        bool started = false;
+        DecimalValue shift;
+        ExactSum weight;
+        WideSum s, ss;
+    };
+    bool summing_ = true;
+    std::vector<FieldSums> field_, absent_;
+    std::vector<WideSum> cross_;
+    std::vector<Wide> term1_, term2_, dev_;
     std::vector<DecimalValue> x_;
     std::vector<char> ok_;
     const GroupValues* group_ = nullptr;
@@ -99,6 +124,110 @@ std::string CCorrMatrix::CreateOutput(const std::string& OutTableName) {
 void CCorrMatrix::InitData() {
     const size_t cells = static_cast<size_t>(n_ + 1) * static_cast<size_t>(n_ + 1);
     pairs_.assign(cells, WeightedCoMoments(false));  // the matrix writes no means
+    summing_ = true;
+    field_.assign(static_cast<size_t>(n_) + 1, FieldSums());
+    absent_.assign(cells, FieldSums());
+    cross_.assign(cells, WideSum());
+    term1_.assign(static_cast<size_t>(n_) + 1, Wide());
+    term2_.assign(term1_.size(), Wide());
+    dev_.assign(term1_.size(), Wide());
+}
+
+bool CCorrMatrix::AddToSums(double w) {
+    if (!(w >= 0x1p-64 && w <= 0x1p64)) return false;
+    for (int i = 1; i <= n_; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (!ok_[u]) continue;
+        FieldSums& f = field_[u];
+        if (!f.started) {
+            // A first value far out would carry the shifts' differences beyond a Double.
+            if (!(std::fabs(x_[u].value) <= 0x1p1000)) return false;
+            f.started = true;
+            f.shift = x_[u];
+        }
+        const Wide d = WideDeviation(x_[u], f.shift);
+        const double a = std::fabs(d.hi);
+        if (!(a <= 0x1p128 && (a >= 0x1p-128 || a == 0))) return false;
+        dev_[u] = d;
+    }
+    // Each field's terms w d and w d^2, each in two Doubles.
+    for (int i = 1; i <= n_; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (!ok_[u]) continue;
+        const Wide d = dev_[u];
+        const double q = d.hi * d.hi;
+        const double qLow = FusedMultiplyAdd(d.hi, d.hi, -q) + (d.hi + d.hi) * d.lo;
+        if (w == 1) {
+            term1_[u] = d;
+            term2_[u] = {q, qLow};
+        } else {
+            const double p = w * d.hi, r = w * q;
+            term1_[u] = {p, FusedMultiplyAdd(w, d.hi, -p) + w * d.lo};
+            term2_[u] = {r, FusedMultiplyAdd(w, q, -r) + w * qLow};
+        }
+        FieldSums& f = field_[u];
+        ++f.count;
+        f.weight.Add(w);
+        f.s.Add(term1_[u]);
+        f.ss.Add(term2_[u]);
+    }
+    for (int i = 1; i <= n_; ++i) {
+        const size_t u = static_cast<size_t>(i);
+        if (!ok_[u]) continue;
+        for (int j = 1; j <= n_; ++j) {
+            const size_t v = static_cast<size_t>(j);
+            if (j == i) continue;
+            if (!ok_[v]) {
+                FieldSums& a = absent_[At(i, j)];
+                ++a.count;
+                a.weight.Add(w);
+                a.s.Add(term1_[u]);
+                a.ss.Add(term2_[u]);
+            } else if (j > i) {
+                // w dx dy, from w dx.
+                const Wide& x = term1_[u];
+                const Wide& y = dev_[v];
+                const double p = x.hi * y.hi;
+                cross_[At(i, j)].Add(p, FusedMultiplyAdd(x.hi, y.hi, -p) + (x.hi * y.lo + x.lo * y.hi));
+            }
+        }
+    }
+    return true;
+}
+
+WeightedCoMoments::Sums CCorrMatrix::PairSums(int i, int j) const {
+    WeightedCoMoments::Sums s;
+    const FieldSums& x = field_[static_cast<size_t>(i)];
+    s.shiftX = x.shift;
+    if (i == j) {
+        s.count = x.count;
+        s.weight = x.weight;
+        s.sx = x.s.Value();
+        s.sxx = x.ss.Value();
+        return s;
+    }
+    const FieldSums& y = field_[static_cast<size_t>(j)];
+    const FieldSums& xOut = absent_[At(i, j)];
+    const FieldSums& yOut = absent_[At(j, i)];
+    const auto less = [](const WideSum& a, const WideSum& b) { return wide::Add(a.Value(), wide::Neg(b.Value())); };
+    s.count = x.count - xOut.count;
+    s.weight = x.weight;
+    const ExactSum out = xOut.weight.Expanded();
+    const double* parts = nullptr;
+    for (int k = 0, n = out.Parts(parts); k < n; ++k) s.weight.Add(-parts[k]);
+    s.shiftY = y.shift;
+    s.sx = less(x.s, xOut.s);
+    s.sxx = less(x.ss, xOut.ss);
+    s.sy = less(y.s, yOut.s);
+    s.syy = less(y.ss, yOut.ss);
+    s.sxy = cross_[At(i, j)].Value();
+    return s;
+}
+
+void CCorrMatrix::SumsToPairs() {
+    summing_ = false;
+    for (int i = 1; i <= n_; ++i)
+        for (int j = i; j <= n_; ++j) pairs_[At(i, j)] = WeightedCoMoments::FromSums(PairSums(i, j), i == j);
 }
 
 void CCorrMatrix::ReadRecords() {
@@ -123,6 +252,10 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
         x_[static_cast<size_t>(i)] = SplitDecimal(x);
         ok_[static_cast<size_t>(i)] = 1;
     }
+    if (summing_) {
+        if (AddToSums(w)) return;
+        SumsToPairs();
+    }
     for (int i = 1; i <= n_; ++i) {
         if (!ok_[static_cast<size_t>(i)]) continue;
         pairs_[At(i, i)].AddSame(x_[static_cast<size_t>(i)], w);
@@ -136,6 +269,7 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
 void CCorrMatrix::WriteData(const GroupValues& group, int32_t lngRecords) {
     ProcScope scope(ErrStack(), "WriteData");
     group_ = &group;
+    if (summing_) SumsToPairs();
     for (int k = 1; k <= 9; ++k) {
         if (!OptionLetterIs(options_, static_cast<size_t>(k - 1), 'Y')) continue;
         const auto measure = static_cast<MatrixMeasure>(k);

@@ -377,20 +377,24 @@ void CDescribe::SampleTests(int16_t k, const FieldSums& f, const WeightedMoments
     // every statistic whose own value a Double holds.
     const WeightedMoments& m = f.moments;
     const double n = s.n;
-    const int e = m.ScaleExponent();
     const int we = m.WeightExponent();
     const double W = m.HeldWeight();
     const double heldS2 = sample.heldVariance;
     const double heldS = sample.heldDeviation;
     // Adjusted Fisher-Pearson skewness and excess kurtosis (G1, G2) from the
     // central moments; both are free of the scales.
-    if (skew_ && n > 2 && f.minimum != f.maximum && heldS > 0)
+    if (skew_ && n > 2 && f.minimum != f.maximum && heldS > 0) {
         s.shape = ShapeFromCentred(W, m.HeldM3(), m.HeldM4(), heldS2, heldS, m.Unit());
-    // The square root of W takes half of the (even) weights' exponent.
-    if (vb::EqualsNoCase(conInt_, "t") && n > 1)
-        s.standardError = heldS2 > 0 ? std::ldexp(std::sqrt(heldS2 / W), e - we / 2) : 0.0;
+        // From the exact sums, rounded once, where they are kept.
+        if (const std::optional<double> skewness = m.Skewness()) s.shape->skewness = *skewness;
+        if (const std::optional<double> kurtosis = m.Kurtosis(); kurtosis && s.shape->kurtosis)
+            s.shape->kurtosis = *kurtosis;
+    }
+    if (vb::EqualsNoCase(conInt_, "t") && n > 1) s.standardError = heldS2 > 0 ? sample.stdError : 0.0;
     if (tTest_ && m.HeldM2() > 0 && n > 1 && heldS > 0) {
-        const double t = std::ldexp(m.ScaledMeanLess(ValueAt(popMean_, k)) * std::sqrt(W) / heldS, we / 2);
+        const double value = ValueAt(popMean_, k);
+        // The square root of W takes half of the (even) weights' exponent.
+        const double t = m.StudentT(value).value_or(std::ldexp(m.ScaledMeanLess(value) * std::sqrt(W) / heldS, we / 2));
         if (std::isfinite(t)) s.t = t;
     }
 }

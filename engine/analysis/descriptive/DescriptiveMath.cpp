@@ -423,7 +423,11 @@ void PositiveMeans::Add(double x, double w) {
     weights_.Add(held);
     exponents_.Add(held * (e - base_));
     logs_.Add(held * std::log(m));
-    inverses_ += held / x;
+    // Each quotient with its exact remainder's share: the sum is the exact
+    // one but for some 2^-104 of its terms.
+    const double q = held / x;
+    const double low = std::isfinite(q) && std::fabs(q) >= 0x1p-960 ? std::fma(-q, x, held) / x : 0.0;
+    inverses_.Add(q, low);
 }
 
 double PositiveMeans::GeometricMean() const {
@@ -438,6 +442,8 @@ double PositiveMeans::GeometricMean() const {
 }
 
 std::optional<double> PositiveMeans::HarmonicMean() const {
-    if (inverses_ == 0) return std::nullopt;
-    return weights_.Held() / inverses_;
+    const Wide inverses = inverses_.Value();
+    if (inverses.hi == 0) return std::nullopt;
+    if (!std::isfinite(inverses.hi)) return weights_.Held() / inverses.hi;
+    return wide::Div(wide::Of(weights_.Sum()), inverses).Value();
 }

@@ -117,7 +117,7 @@ private:
         }
     };
 
-    ExactSum exponents_;   // sum w (e - base)
-    OneSignSum logs_;      // sum w ln m, each term at most 0
-    double inverses_ = 0;  // sum w / x
+    ExactSum exponents_;  // sum w (e - base)
+    OneSignSum logs_;     // sum w ln m, each term at most 0
+    WideSum inverses_;    // sum w / x
 };

@@ -31,7 +31,7 @@ std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, i
         case MatrixMeasure::RSquare: {
             const std::optional<double> rho = p.Correlation();
             if (!rho) return std::nullopt;
-            return k == MatrixMeasure::Correlation ? *rho : *rho * *rho;
+            return k == MatrixMeasure::Correlation ? *rho : p.RSquare().value_or(*rho * *rho);
         }
         case MatrixMeasure::TValue:
         case MatrixMeasure::Prob: {

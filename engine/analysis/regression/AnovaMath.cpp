@@ -193,6 +193,97 @@ double TwoWayAdditiveFit(const CentredCells& cells, RunContext* zantels) {
     return base + QuadraticForm(inv, q, d);
 }
 
+namespace {
+
+// The cells' sums of weights n and centred sums t = n (mean - the field's
+// mean) in two Doubles; false where a cell or the field does not keep its
+// exact sums.
+bool WideCentre(const PairCells& cells, const WeightedMoments& field, std::vector<Wide>& n, std::vector<Wide>& t) {
+    n.assign(cells.cell.size(), Wide());
+    t.assign(cells.cell.size(), Wide());
+    for (size_t at = 0; at < cells.cell.size(); ++at) {
+        const WeightedMoments& m = cells.cell[at];
+        if (m.Count() == 0) continue;
+        const std::optional<Wide> d = m.WideMeanLess(field, field.ScaleExponent());
+        const std::optional<Wide> weight = m.WideWeight();
+        if (!d || !weight) return false;
+        n[at] = *weight;
+        t[at] = wide::Mul(n[at], *d);
+    }
+    return true;
+}
+
+// TwoWayAdditiveFit in two Doubles, the equations solved by elimination
+// (they are symmetric and positive definite); empty where a pivot is not
+// clearly above 0.
+std::optional<Wide> WideAdditiveFit(int rows, int cols, const std::vector<Wide>& n, const std::vector<Wide>& t) {
+    const auto at = [cols](int i, int j) { return static_cast<size_t>(i * (cols + 1) + j); };
+    const auto sub = [](const Wide& a, const Wide& b) { return wide::Add(a, wide::Neg(b)); };
+    std::vector<Wide> nA(static_cast<size_t>(rows + 1)), tA(nA.size()), nB(static_cast<size_t>(cols + 1)),
+        tB(nB.size());
+    for (int i = 1; i <= rows; ++i) {
+        for (int j = 1; j <= cols; ++j) {
+            nA[static_cast<size_t>(i)] = wide::Add(nA[static_cast<size_t>(i)], n[at(i, j)]);
+            tA[static_cast<size_t>(i)] = wide::Add(tA[static_cast<size_t>(i)], t[at(i, j)]);
+            nB[static_cast<size_t>(j)] = wide::Add(nB[static_cast<size_t>(j)], n[at(i, j)]);
+            tB[static_cast<size_t>(j)] = wide::Add(tB[static_cast<size_t>(j)], t[at(i, j)]);
+        }
+    }
+    const bool reduceA = rows < cols;
+    const std::vector<Wide>& nP = reduceA ? nA : nB;
+    const std::vector<Wide>& tP = reduceA ? tA : tB;
+    const std::vector<Wide>& nQ = reduceA ? nB : nA;
+    const std::vector<Wide>& tQ = reduceA ? tB : tA;
+    const auto cell = [&](int p, int q) { return reduceA ? n[at(p, q)] : n[at(q, p)]; };
+    std::vector<int> present, qValues;
+    for (int v = 1; v < static_cast<int>(nP.size()); ++v)
+        if (nP[static_cast<size_t>(v)].hi > 0) present.push_back(v);
+    for (int v = 1; v < static_cast<int>(nQ.size()); ++v)
+        if (nQ[static_cast<size_t>(v)].hi > 0) qValues.push_back(v);
+    Wide fit;
+    for (int h : qValues)
+        fit = wide::Add(fit, wide::Div(wide::Mul(tQ[static_cast<size_t>(h)], tQ[static_cast<size_t>(h)]),
+                                       nQ[static_cast<size_t>(h)]));
+    const int d = static_cast<int>(present.size()) - 1;
+    if (d < 1) return fit;
+    // The reduced normal equations a x = q of P's effects (its last value dropped).
+    std::vector<std::vector<Wide>> a(static_cast<size_t>(d), std::vector<Wide>(static_cast<size_t>(d)));
+    std::vector<Wide> q(static_cast<size_t>(d));
+    for (int m = 0; m < d; ++m) {
+        const int pm = present[static_cast<size_t>(m)];
+        Wide diagonal = nP[static_cast<size_t>(pm)], right = tP[static_cast<size_t>(pm)];
+        for (int h : qValues) {
+            const Wide share = wide::Div(cell(pm, h), nQ[static_cast<size_t>(h)]);
+            diagonal = sub(diagonal, wide::Mul(cell(pm, h), share));
+            right = sub(right, wide::Mul(tQ[static_cast<size_t>(h)], share));
+            for (int e = m + 1; e < d; ++e) {
+                const size_t ue = static_cast<size_t>(e);
+                a[static_cast<size_t>(m)][ue] =
+                    sub(a[static_cast<size_t>(m)][ue], wide::Mul(cell(present[ue], h), share));
+            }
+        }
+        a[static_cast<size_t>(m)][static_cast<size_t>(m)] = diagonal;
+        q[static_cast<size_t>(m)] = right;
+        for (int e = m + 1; e < d; ++e)
+            a[static_cast<size_t>(e)][static_cast<size_t>(m)] = a[static_cast<size_t>(m)][static_cast<size_t>(e)];
+    }
+    // q' a^-1 q by elimination: each pivot's row takes out its share of the
+    // rows below and adds q_k^2 / a_kk to the form.
+    for (size_t k = 0; k < static_cast<size_t>(d); ++k) {
+        const Wide pivot = a[k][k];
+        if (!(pivot.hi > 0x1p-900 && pivot.hi > 0x1p-40 * nP[static_cast<size_t>(present[k])].hi)) return std::nullopt;
+        for (size_t i = k + 1; i < static_cast<size_t>(d); ++i) {
+            const Wide factor = wide::Div(a[i][k], pivot);
+            for (size_t j = k + 1; j < static_cast<size_t>(d); ++j) a[i][j] = sub(a[i][j], wide::Mul(factor, a[k][j]));
+            q[i] = sub(q[i], wide::Mul(factor, q[k]));
+        }
+        fit = wide::Add(fit, wide::Div(wide::Mul(q[k], q[k]), pivot));
+    }
+    return fit;
+}
+
+}  // namespace
+
 PairInteraction CalcTwoWayAnova(const PairCells& cells, const WeightedMoments& field, int mA, int mB,
                                 RunContext* zantels) {
     ProcScope scope(ErrStack(), "CalcTwoWayAnova");
@@ -213,6 +304,19 @@ PairInteraction CalcTwoWayAnova(const PairCells& cells, const WeightedMoments& f
     if (filled == 0) return r;
     r.dfInter = static_cast<double>((mB - 1) * (mA - 1) - (mA * mB - filled));
     r.adj = TwoWayAdditiveFit(centred, zantels);
+    // The same from the cells' exact sums, where all keep them.
+    std::vector<Wide> n, t;
+    if (WideCentre(cells, field, n, t)) {
+        if (const std::optional<Wide> adj = WideAdditiveFit(cells.rows, cells.cols, n, t)) {
+            Wide cellSS;
+            for (size_t at = 0; at < n.size(); ++at)
+                if (n[at].hi > 0) cellSS = wide::Add(cellSS, wide::Div(wide::Mul(t[at], t[at]), n[at]));
+            r.cellWide = cellSS;
+            r.adjWide = *adj;
+            r.cellSS = cellSS.Value();
+            r.adj = adj->Value();
+        }
+    }
     return r;
 }
 
@@ -241,6 +345,13 @@ struct AnovaSums {
     double mainSum = 0;          // the main effects together (two compare fields or more)
     std::vector<PairInteraction> pair;
     double msRes = 0;  // residual mean square, 0 without degrees of freedom
+    // Each compare field's one-way sum in two Doubles, where its cells keep their exact sums.
+    std::vector<std::optional<Wide>> mainWide;
+    // With two compare fields whose cells keep their exact sums: each field's
+    // sum adjusted for the other, the interaction and the explained sum,
+    // formed from those sums and rounded once.
+    std::vector<std::optional<double>> adjusted;
+    std::optional<double> interactionExact, explained;
 };
 
 // The number of values with weight of each compare field.
@@ -262,15 +373,31 @@ void AddOneWaySums(AnovaSums& s, const WeightedMoments& all, const std::vector<s
     s.residual = s.sst;
     s.dfRes = PreciseDifference(s.n, 1);
     s.ssMain.assign(nC, 0.0);
+    s.mainWide.assign(nC, std::nullopt);
+    s.adjusted.assign(nC, std::nullopt);
     for (size_t c = 0; c < nC; ++c) {
         double between = 0;
         double within = 0;
+        // The same sum from the cells' exact sums, rounded once, where all keep them.
+        Wide exact;
+        bool exactAll = true;
         for (size_t j = 1; j < oneWay[c].size(); ++j) {
             const CellSums& cell = oneWay[c][j];
             if (!(cell.Weights() > 0)) continue;
             const double d = cell.moments.MeanLessAt(all, s.e);
             between += cell.Weights() * d * d;
             within += cell.moments.M2At(s.e);
+            const std::optional<Wide> dw = exactAll ? cell.moments.WideMeanLess(all, s.e) : std::nullopt;
+            const std::optional<Wide> weight = cell.moments.WideWeight();
+            if (dw && weight) {
+                exact = wide::Add(exact, wide::Mul(*weight, wide::Mul(*dw, *dw)));
+            } else {
+                exactAll = false;
+            }
+        }
+        if (exactAll && std::isfinite(exact.hi)) {
+            between = exact.Value();
+            s.mainWide[c] = exact;
         }
         s.ssMain[c] = between;
         s.residual = nC == 1 ? within : s.residual - between;
@@ -316,6 +443,23 @@ void AddInteractions(AnovaSums& s, const WeightedMoments& all, const std::vector
     const double explained = s.sst - s.residual;
     s.mainSum = explained - s.interaction;
     s.dfRes = PreciseDifference(s.dfRes, s.dfInterSum);
+    // Two compare fields whose cells keep their exact sums: the sums from
+    // the fitted forms, without the differences of large sums. The main
+    // effects together are the additive fit; each field's, that fit less the
+    // other's one-way sum; the interaction, the cells' sum less the fit.
+    const PairInteraction& p = s.pair.empty() ? PairInteraction() : s.pair[0];
+    if (nC == 2 && p.adjWide && p.cellWide && s.mainWide[0] && s.mainWide[1] && (p.noVariation || p.anySum)) {
+        const auto less = [](const Wide& a, const Wide& b) { return wide::Add(a, wide::Neg(b)).Value(); };
+        s.mainSum = p.adjWide->Value();
+        s.adjusted[0] = less(*p.adjWide, *s.mainWide[1]);
+        s.adjusted[1] = less(*p.adjWide, *s.mainWide[0]);
+        if (!p.noVariation) {
+            s.interactionExact = less(*p.cellWide, *p.adjWide);
+            s.explained = p.cellWide->Value();
+        } else {
+            s.explained = s.mainSum;
+        }
+    }
 }
 
 // A negative residual (rounding) is taken as none.
@@ -363,14 +507,18 @@ std::vector<AnovaRow> TableRows(const AnovaSums& s, const std::vector<std::strin
             ss = s.mainSum;
             for (size_t o = 0; o < nC; ++o)
                 if (o != c) ss -= s.ssMain[o];
+            if (s.adjusted[c]) ss = *s.adjusted[c];
         }
         withF(Row("Main: [" + names[c] + "]", s.m[c] - 1, ss));
     }
     if (nC >= 3) withF(Row("Interactions", s.dfInterSum, s.dfInterSum > 0 ? s.interaction : 0));
     if (nC >= 2) {
         for (const PairInteraction& p : s.pair)
-            if (p.dfInter >= 1) withF(Row("Interactions", p.dfInter, p.cellSS - p.adj));
-        withF(Row("Explained", PreciseDifference(PreciseDifference(s.n, 1), s.dfRes), s.sst - s.residual));
+            if (p.dfInter >= 1)
+                withF(Row("Interactions", p.dfInter,
+                          nC == 2 && s.interactionExact ? *s.interactionExact : p.cellSS - p.adj));
+        withF(Row("Explained", PreciseDifference(PreciseDifference(s.n, 1), s.dfRes),
+                  s.explained ? *s.explained : s.sst - s.residual));
     }
     withoutF(Row("Residual", s.dfRes, s.residual));
     withoutF(Row("Total", PreciseDifference(s.n, 1), s.sst));

@@ -105,6 +105,8 @@ struct PairInteraction {
     double within = 0;         // variation inside the cells
     bool anySum = false;       // a non-empty cell whose raw sum is not 0
     bool noVariation = false;  // no variation inside the cells (as with one record each)
+    // cellSS and adj in two Doubles, where every cell keeps its exact sums.
+    std::optional<Wide> cellWide, adjWide;
 };
 // mA, mB: values of each field with weight for this data field.
 PairInteraction CalcTwoWayAnova(const PairCells& cells, const WeightedMoments& field, int mA, int mB,
