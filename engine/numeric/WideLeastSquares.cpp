@@ -7,20 +7,20 @@
 
 #include "numeric/LeastSquares.h"
 
-using wide::QuickTwoSum;
-using wide::Split;
-using wide::TwoSum;
+using wideext::QuickTwoSum;
+using wideext::Split;
+using wideext::TwoSum;
 
-Wide operator*(const Wide& a, const Wide& b) {
-    Wide p = ExactProduct(a.hi, b.hi);
+WideExtended operator*(const WideExtended& a, const WideExtended& b) {
+    WideExtended p = ExactProduct(a.hi, b.hi);
     p.lo += a.hi * b.lo + a.lo * b.hi;
     return QuickTwoSum(p.hi, p.lo);
 }
 
-Wide operator/(const Wide& a, const Wide& b) {
+WideExtended operator/(const WideExtended& a, const WideExtended& b) {
     // A quotient and the quotient of what it leaves.
     const long double q = a.hi / b.hi;
-    const Wide r = a - b * q;
+    const WideExtended r = a - b * q;
     return QuickTwoSum(q, r.Value() / b.Value());
 }
 
@@ -218,7 +218,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     }
 }
 
-void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
+void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long double d) {
     Weigh(v.hi);
     if (!powers_) {
         // 2p - 1 power sums take the place of the triangle.
@@ -232,7 +232,7 @@ void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
     const bool fused = Fused();
     if (!fused) SplitDouble(dh, d1, d2);
     // Each term is the one before times d, as a pair.
-    const auto run = [&](const Wide& first, double* hi, double* lo, size_t count) {
+    const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count) {
         double th, tl;
         ToPair(first.hi, unscale_, th, tl);
         tl += static_cast<double>(first.lo * unscale_);
@@ -254,10 +254,10 @@ void WideGram::IncludePowers(const Wide& v, const Wide& u, long double d) {
     run(u, rightHi_.data(), rightLo_.data(), rightHi_.size());
 }
 
-Wide WideGram::Unscaled(double hi, double lo) const {
+WideExtended WideGram::Unscaled(double hi, double lo) const {
     const long double h = std::ldexp(static_cast<long double>(hi), scale_);
     const long double l = std::ldexp(static_cast<long double>(lo), scale_);
-    return wide::TwoSum(h, l);
+    return wideext::TwoSum(h, l);
 }
 
 size_t WideGram::At(int i, int j) const {
@@ -265,21 +265,22 @@ size_t WideGram::At(int i, int j) const {
     return static_cast<size_t>(i) * static_cast<size_t>(2 * p_ + 3 - i) / 2 + static_cast<size_t>(j - i);
 }
 
-Wide WideGram::Gram(int i, int j) const {
+WideExtended WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
     const size_t at = powers_ ? static_cast<size_t>(i + j) : At(i, j);
     return Unscaled(gramHi_[at], gramLo_[at]);
 }
 
-Wide WideGram::Right(int i) const {
+WideExtended WideGram::Right(int i) const {
     if (powers_) return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
     const size_t at = At(i, p_);
     return Unscaled(gramHi_[at], gramLo_[at]);
 }
 
-void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const {
+void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<WideExtended>& rhs,
+                     std::vector<WideExtended>& z) const {
     const size_t p = static_cast<size_t>(p_);
-    z.assign(p, Wide());
+    z.assign(p, WideExtended());
     std::vector<long double> step(p);
     const bool refine = HoldsEveryRow();
     // Columns are compared by their size in the fit: a step's part in a
@@ -290,11 +291,11 @@ void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& 
             size[i] = std::sqrt(std::fabs(Gram(static_cast<int>(i), static_cast<int>(i)).hi));
     long double previous = HUGE_VALL;
     for (int round = 0; round < (refine ? 12 : 1); ++round) {
-        // The residual of the system in Wide arithmetic (the right-hand side
+        // The residual of the system in WideExtended arithmetic (the right-hand side
         // itself at first), then the step from the extended factor:
         // (X'WX)^-1 = Rbar^-1 D^-1 Rbar^-T.
         for (size_t i = 0; i < p; ++i) {
-            Wide r = rhs[i];
+            WideExtended r = rhs[i];
             if (round > 0)
                 for (size_t j = 0; j < p; ++j) r = r - Gram(static_cast<int>(i), static_cast<int>(j)) * z[j];
             step[i] = r.Value();
@@ -321,7 +322,7 @@ void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<Wide>& 
         // A step that does not shrink is the factor failing as an inverse
         // (or noise): the solution so far stands.
         if (round > 0 && !(change < previous)) break;
-        for (size_t i = 0; i < p; ++i) z[i] = z[i] + Wide(step[i]);
+        for (size_t i = 0; i < p; ++i) z[i] = z[i] + WideExtended(step[i]);
         previous = change;
         if (change == 0 || change <= whole * 1e-36L) break;
     }

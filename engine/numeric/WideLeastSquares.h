@@ -15,25 +15,25 @@ class GivensLeastSquares;
 // An unevaluated sum hi + lo of two extended numbers that do not overlap:
 // about 128 significant bits, with the extended type's range of exponents
 // (weights of 1e-300 and 1e300 multiply without leaving it).
-struct Wide {
+struct WideExtended {
     long double hi = 0, lo = 0;
-    Wide() = default;
-    Wide(long double v) : hi(v) {}  // NOLINT(google-explicit-constructor): exact
-    Wide(long double h, long double l) : hi(h), lo(l) {}
+    WideExtended() = default;
+    WideExtended(long double v) : hi(v) {}  // NOLINT(google-explicit-constructor): exact
+    WideExtended(long double h, long double l) : hi(h), lo(l) {}
     long double Value() const { return hi + lo; }
 };
 
-namespace wide {
+namespace wideext {
 
 // Knuth's two-sum: s + e = a + b exactly.
-inline Wide TwoSum(long double a, long double b) {
+inline WideExtended TwoSum(long double a, long double b) {
     const long double s = a + b;
     const long double back = s - a;
     return {s, (a - (s - back)) + (b - back)};
 }
 
 // s + e = a + b exactly, for |a| >= |b|.
-inline Wide QuickTwoSum(long double a, long double b) {
+inline WideExtended QuickTwoSum(long double a, long double b) {
     const long double s = a + b;
     return {s, b - (s - a)};
 }
@@ -46,45 +46,45 @@ inline void Split(long double a, long double& hi, long double& lo) {
 }
 
 // a * b exactly, with b split already.
-inline Wide TwoProduct(long double a, long double b, long double bh, long double bl) {
+inline WideExtended TwoProduct(long double a, long double b, long double bh, long double bl) {
     const long double p = a * b;
     long double ah, al;
     Split(a, ah, al);
     return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
 }
 
-}  // namespace wide
+}  // namespace wideext
 
 // a * b exactly, for extended a and b (a product beyond the type's range
 // stays infinite).
-inline Wide ExactProduct(long double a, long double b) {
+inline WideExtended ExactProduct(long double a, long double b) {
     long double bh, bl;
-    wide::Split(b, bh, bl);
-    const Wide p = wide::TwoProduct(a, b, bh, bl);
-    return std::isfinite(p.hi) ? p : Wide(p.hi);
+    wideext::Split(b, bh, bl);
+    const WideExtended p = wideext::TwoProduct(a, b, bh, bl);
+    return std::isfinite(p.hi) ? p : WideExtended(p.hi);
 }
 // a + b exactly.
-inline Wide ExactSum2(long double a, long double b) { return wide::TwoSum(a, b); }
+inline WideExtended ExactSum2(long double a, long double b) { return wideext::TwoSum(a, b); }
 
-inline Wide operator+(const Wide& a, const Wide& b) {
-    Wide s = wide::TwoSum(a.hi, b.hi);
-    const Wide t = wide::TwoSum(a.lo, b.lo);
+inline WideExtended operator+(const WideExtended& a, const WideExtended& b) {
+    WideExtended s = wideext::TwoSum(a.hi, b.hi);
+    const WideExtended t = wideext::TwoSum(a.lo, b.lo);
     s.lo += t.hi;
-    s = wide::QuickTwoSum(s.hi, s.lo);
+    s = wideext::QuickTwoSum(s.hi, s.lo);
     s.lo += t.lo;
-    return wide::QuickTwoSum(s.hi, s.lo);
+    return wideext::QuickTwoSum(s.hi, s.lo);
 }
-inline Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
-inline Wide operator-(const Wide& a, const Wide& b) { return a + (-b); }
-inline Wide operator*(const Wide& a, long double b) {
+inline WideExtended operator-(const WideExtended& a) { return {-a.hi, -a.lo}; }
+inline WideExtended operator-(const WideExtended& a, const WideExtended& b) { return a + (-b); }
+inline WideExtended operator*(const WideExtended& a, long double b) {
     long double bh, bl;
-    wide::Split(b, bh, bl);
-    Wide p = wide::TwoProduct(a.hi, b, bh, bl);
+    wideext::Split(b, bh, bl);
+    WideExtended p = wideext::TwoProduct(a.hi, b, bh, bl);
     p.lo += a.lo * b;
-    return wide::QuickTwoSum(p.hi, p.lo);
+    return wideext::QuickTwoSum(p.hi, p.lo);
 }
-Wide operator*(const Wide& a, const Wide& b);
-Wide operator/(const Wide& a, const Wide& b);
+WideExtended operator*(const WideExtended& a, const WideExtended& b);
+WideExtended operator/(const WideExtended& a, const WideExtended& b);
 
 // The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
 // each product formed exactly and added with its error. The sums are held
@@ -101,11 +101,11 @@ public:
     // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
     // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
     // pairs of Doubles, so that they carry no rounding of the extended type.
-    void IncludePowers(const Wide& v, const Wide& u, long double d);
+    void IncludePowers(const WideExtended& v, const WideExtended& u, long double d);
 
     // (X'WX)(i, j), either triangle, and (X'Wy)(i).
-    Wide Gram(int i, int j) const;
-    Wide Right(int i) const;
+    WideExtended Gram(int i, int j) const;
+    WideExtended Right(int i) const;
 
     // Whether the sums hold every row: rows whose weights lie within 1e16 of
     // one another (the weight as Include takes it, or w lead^2), and every
@@ -116,7 +116,8 @@ public:
     // z solving (X'WX) z = rhs: the solution the factor gives, refined
     // against these sums (where they hold every row) until a step changes
     // nothing or stops shrinking.
-    void Solve(const GivensLeastSquares& factor, const std::vector<Wide>& rhs, std::vector<Wide>& z) const;
+    void Solve(const GivensLeastSquares& factor, const std::vector<WideExtended>& rhs,
+               std::vector<WideExtended>& z) const;
 
 private:
     int p_ = 0;
@@ -130,6 +131,6 @@ private:
     long double heaviest_ = 0, lightest_ = 0;
     std::vector<double> split_;  // a row's values split, four numbers each
     void Weigh(long double w);
-    Wide Unscaled(double hi, double lo) const;
+    WideExtended Unscaled(double hi, double lo) const;
     size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it
 };

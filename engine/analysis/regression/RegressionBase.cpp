@@ -195,7 +195,7 @@ void CRegressBase::StartModel(Model& model, const double* x, double y) {
     for (size_t j = 0; j < model.xShift.size(); ++j) model.xShift[j] = SplitDecimal(x[j]);
 }
 
-// Rotates one record into the model and adds it to the Wide sums: x holds
+// Rotates one record into the model and adds it to the WideExtended sums: x holds
 // the record's field values (one per field of the model), y its dependent
 // value.
 void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
@@ -217,13 +217,13 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            model.gram.IncludePowers(Wide(wl), ExactProduct(wl, dy), d);
+            model.gram.IncludePowers(WideExtended(wl), ExactProduct(wl, dy), d);
         } else {
             // x, x d, .., x d^(k-1) against y.
             const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
             long double term = x[0];
             for (int j = 0; j < k; ++j, term *= d) t[j] = term;
-            const Wide wx = ExactProduct(wl, x[0]);
+            const WideExtended wx = ExactProduct(wl, x[0]);
             model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), d);
         }
     } else {
@@ -356,8 +356,8 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
 
 namespace {
 
-// The Double nearest a Wide number.
-double Nearest(const Wide& v) {
+// The Double nearest a WideExtended number.
+double Nearest(const WideExtended& v) {
     const double d = static_cast<double>(v.hi);
     return static_cast<double>(static_cast<long double>(d) + ((v.hi - static_cast<long double>(d)) + v.lo));
 }
@@ -370,14 +370,14 @@ long double Binomial(int n, int r) {
     return std::round(c);
 }
 
-Wide Power(const Wide& x, int e) {
-    Wide p(1);
+WideExtended Power(const WideExtended& x, int e) {
+    WideExtended p(1);
     for (int i = 0; i < e; ++i) p = p * x;
     return p;
 }
 
-Wide Dot(const std::vector<Wide>& a, const std::vector<Wide>& b) {
-    Wide s;
+WideExtended Dot(const std::vector<WideExtended>& a, const std::vector<WideExtended>& b) {
+    WideExtended s;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].hi != 0 && b[i].hi != 0) s = s + a[i] * b[i];
     return s;
@@ -385,19 +385,19 @@ Wide Dot(const std::vector<Wide>& a, const std::vector<Wide>& b) {
 
 }  // namespace
 
-void CRegressBase::TermOfBasis(const Model& model, int j, std::vector<Wide>& t, Wide& offset) const {
+void CRegressBase::TermOfBasis(const Model& model, int j, std::vector<WideExtended>& t, WideExtended& offset) const {
     const size_t p = static_cast<size_t>(model.qr.Columns());
-    t.assign(p, Wide());
-    offset = Wide();
+    t.assign(p, WideExtended());
+    offset = WideExtended();
     if (yInt_ && j == 0) offset = ExactSum2(model.yShift.value, model.yShift.correction);
     if (shape_.perField) {
         // Sum over i of a_i (x - x0)^i: the coefficient of x^m is the sum over
         // i >= m of a_i C(i, m) (-x0)^(i - m). Through the origin the basis is
         // x (x - x0)^i and term j is x^(m + 1).
         const int m = yInt_ ? j : j - 1;
-        const Wide minusX0 = yInt_ ? -ExactSum2(model.xShift[0].value, model.xShift[0].correction)
-                                   : Wide(-static_cast<long double>(model.xShift[0].value));
-        Wide power(1);
+        const WideExtended minusX0 = yInt_ ? -ExactSum2(model.xShift[0].value, model.xShift[0].correction)
+                                           : WideExtended(-static_cast<long double>(model.xShift[0].value));
+        WideExtended power(1);
         for (size_t i = static_cast<size_t>(m); i < p; ++i) {
             t[i] = power * Binomial(static_cast<int>(i), m);
             power = power * minusX0;
@@ -405,30 +405,30 @@ void CRegressBase::TermOfBasis(const Model& model, int j, std::vector<Wide>& t, 
         return;
     }
     if (!yInt_) {
-        t[static_cast<size_t>(j - 1)] = Wide(1);
+        t[static_cast<size_t>(j - 1)] = WideExtended(1);
         return;
     }
     if (j > 0) {
-        t[static_cast<size_t>(j)] = Wide(1);
+        t[static_cast<size_t>(j)] = WideExtended(1);
         return;
     }
     // b0 = y0 + a_0 - the sum over the fields of a_j x0_j.
-    t[0] = Wide(1);
+    t[0] = WideExtended(1);
     for (size_t f = 1; f < p; ++f) t[f] = -ExactSum2(model.xShift[f - 1].value, model.xShift[f - 1].correction);
 }
 
-void CRegressBase::ColumnOfBasis(const Model& model, int j, std::vector<Wide>& c) const {
+void CRegressBase::ColumnOfBasis(const Model& model, int j, std::vector<WideExtended>& c) const {
     const size_t p = static_cast<size_t>(model.qr.Columns());
-    c.assign(p, Wide());
+    c.assign(p, WideExtended());
     if (!shape_.perField) {
-        c[static_cast<size_t>(yInt_ ? j : j - 1)] = Wide(1);
+        c[static_cast<size_t>(yInt_ ? j : j - 1)] = WideExtended(1);
         return;
     }
     // x^m = (d + x0)^m: C(m, i) x0^(m - i) d^i; through the origin
     // x^j = x (d + x0)^(j - 1).
     const int m = yInt_ ? j : j - 1;
-    const Wide x0 = yInt_ ? ExactSum2(model.xShift[0].value, model.xShift[0].correction)
-                          : Wide(static_cast<long double>(model.xShift[0].value));
+    const WideExtended x0 = yInt_ ? ExactSum2(model.xShift[0].value, model.xShift[0].correction)
+                                  : WideExtended(static_cast<long double>(model.xShift[0].value));
     for (int i = 0; i <= m; ++i) c[static_cast<size_t>(i)] = Power(x0, m - i) * Binomial(m, i);
 }
 
@@ -436,12 +436,12 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
     const GivensLeastSquares& qr = model.qr;
     const WideGram& gram = model.gram;
     const size_t P = static_cast<size_t>(qr.Columns());
-    // The solution in the design's basis, refined against the Wide sums.
+    // The solution in the design's basis, refined against the WideExtended sums.
     std::vector<long double> factored;
     qr.Solve(factored);
     bool refined = gram.HoldsEveryRow();
     if (refined) {
-        std::vector<Wide> right(P);
+        std::vector<WideExtended> right(P);
         for (size_t i = 0; i < P; ++i) right[i] = gram.Right(static_cast<int>(i));
         gram.Solve(qr, right, fit.solution);
         // The refinement mends the factor's last digits; a solution that
@@ -458,13 +458,13 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
     }
     if (!refined) fit.solution.assign(factored.begin(), factored.end());
     const long double scale = fit.sse / fit.df;
-    std::vector<Wide> t, z, c, gc;
-    Wide offset;
+    std::vector<WideExtended> t, z, c, gc;
+    WideExtended offset;
     // Coefficient j: t'a (plus y0 for the intercept), its variance
     // sigma^2 t'(X'WX)^-1 t.
     const auto coefficient = [&](int j, long double& value, double& written, long double& variance) {
         TermOfBasis(model, j, t, offset);
-        const Wide b = offset + Dot(t, fit.solution);
+        const WideExtended b = offset + Dot(t, fit.solution);
         value = b.Value();
         written = Nearest(b);
         gram.Solve(qr, t, z);
@@ -483,15 +483,15 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
         // The term's sum of squares (about its mean with an intercept) over
         // that of y.
         ColumnOfBasis(model, j, c);
-        Wide ss;
+        WideExtended ss;
         if (refined) {
-            gc.assign(P, Wide());
+            gc.assign(P, WideExtended());
             for (size_t r = 0; r < P; ++r)
                 for (size_t q = 0; q < P; ++q)
                     if (c[q].hi != 0) gc[r] = gc[r] + gram.Gram(static_cast<int>(r), static_cast<int>(q)) * c[q];
             ss = Dot(c, gc);
             if (fYInt) {
-                const Wide g0 = gc[0];
+                const WideExtended g0 = gc[0];
                 ss = ss - g0 * (g0 / gram.Gram(0, 0));
             }
         } else {
@@ -503,7 +503,7 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
                 for (size_t q = r; q < P; ++q) u += qr.Rbar(static_cast<int>(r), static_cast<int>(q)) * c[q].Value();
                 sum += qr.D(static_cast<int>(r)) * u * u;
             }
-            ss = Wide(sum);
+            ss = WideExtended(sum);
         }
         const long double ratio = ss.Value() / fit.sst;
         fit.beta[at] = ratio > 0 ? static_cast<double>(std::sqrt(ratio) * fit.coef[at]) : kNoValue;
@@ -664,10 +664,10 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
         z.Quarn_Msg(residualsDone_, false, "Residual analysis record: " + std::to_string(residualsDone_));
 }
 
-Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const double* x) const {
+WideExtended CRegressBase::Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const {
     // The terms in the design's basis are of the fitted value's own size, so
     // the extended type sums them with digits to spare; only y0 is added in
-    // Wide arithmetic.
+    // WideExtended arithmetic.
     const size_t p = a.size();
     if (shape_.perField) {
         if (yInt_) {
@@ -676,7 +676,7 @@ Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const 
             const long double d = static_cast<long double>(x[3]) + x[4];
             long double sum = 0;
             for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
-            return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
+            return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
         }
         const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
         long double sum = 0;
@@ -689,10 +689,10 @@ Wide CRegressBase::Fitted(const Model& model, const std::vector<Wide>& a, const 
         long double sum = a[0].Value();
         for (size_t j = 1; j < p; ++j, deviation += 2)
             sum += a[j].Value() * (static_cast<long double>(deviation[0]) + deviation[1]);
-        return ExactSum2(model.yShift.value, model.yShift.correction) + Wide(sum);
+        return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
     }
     // Through the origin the fields as they are, whose terms may cancel.
-    Wide sum;
+    WideExtended sum;
     for (size_t j = 0; j < p; ++j) sum = sum + a[j] * static_cast<long double>(x[j]);
     return sum;
 }

@@ -101,8 +101,8 @@ private:
         long double intercept = 0;
         std::vector<double> coefWritten;  // the same rounded once to Double
         double interceptWritten = 0;
-        std::vector<Wide> solution;         // the refined solution in the design's basis
-        std::vector<long double> variance;  // per term
+        std::vector<WideExtended> solution;  // the refined solution in the design's basis
+        std::vector<long double> variance;   // per term
         long double interceptVariance = 0;
         std::vector<double> beta;  // NaN where not defined
     };
@@ -116,16 +116,16 @@ private:
     static bool FitSums(const Model& model, int16_t k, int first, Fit& fit);
     // The coefficients of the powers of x (per field) or of the fields
     // (listwise), with their variances and betas, from the solution refined
-    // against the Wide sums; false on one that is not finite.
+    // against the WideExtended sums; false on one that is not finite.
     bool FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const;
     // The coefficient of term j (0: the intercept) as offset + t'a, a the
     // solution in the design's basis (offset: y0 for the intercept, else 0).
-    void TermOfBasis(const Model& model, int j, std::vector<Wide>& t, Wide& offset) const;
+    void TermOfBasis(const Model& model, int j, std::vector<WideExtended>& t, WideExtended& offset) const;
     // Term j (1..k) as a combination c of the design's columns (its values
     // at each record).
-    void ColumnOfBasis(const Model& model, int j, std::vector<Wide>& c) const;
+    void ColumnOfBasis(const Model& model, int j, std::vector<WideExtended>& c) const;
     // The fitted value of a held record from its model's refined solution.
-    Wide Fitted(const Model& model, const std::vector<Wide>& a, const double* x) const;
+    WideExtended Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const;
 
     std::string CreateOutput(const std::string& OutTableName, const std::vector<int32_t>& types,
                              const std::vector<int32_t>& sizes);
@@ -162,7 +162,7 @@ private:
     // The coefficients written for each model of the group, for its residuals.
     struct CoefficientSet {
         bool valid = false;
-        std::vector<Wide> solution;  // the fit in its model's basis
+        std::vector<WideExtended> solution;  // the fit in its model's basis
     };
     std::vector<CoefficientSet> sets_;
     void WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit, CoefficientSet& set);
