@@ -400,6 +400,25 @@ void MDIMain::ShowCalculator() {
     calculator_->activateWindow();
 }
 
+void MDIMain::BringToFront() {
+    if (isMinimized()) {
+        const Qt::WindowStates normal = windowState() & ~Qt::WindowMinimized;
+        setWindowState(maximisedBeforeMinimised_ ? normal | Qt::WindowMaximized : normal);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MDIMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if (!(before & Qt::WindowMinimized))
+            maximisedBeforeMinimised_ = (before | windowState()).testFlag(Qt::WindowMaximized);
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void MDIMain::OpenDataGridWindow(const QString& purpose, const QString& tableName) {
     // The window deletes itself when it cannot open the table or is closed.
     auto* grid = new frmDataGrid;

@@ -76,6 +76,9 @@ public:
     void CloseScenarioWindows();
     // Shows the probability calculator without waiting for it (one window, made when needed).
     void ShowCalculator();
+    // Brings the frame to the front as it was before it was minimised
+    // (maximised or not): what a second start of the program asks.
+    void BringToFront();
 
     // Opens a new grid window on `tableName`, captioned "<purpose>: <tableName>",
     // at three quarters of the document area.
@@ -95,6 +98,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -150,5 +154,8 @@ private:
     CErr_Zelk* errorStack_ = nullptr;
     int errorConnection_ = 0;
     bool unloaded_ = false;
+    // Maximised when last minimised: a window manager may drop the
+    // maximised state of a window while it is an icon.
+    bool maximisedBeforeMinimised_ = false;
     bool leavingMenu_ = false;  // an Esc of a menu on its way to the menu
 };
