@@ -126,6 +126,10 @@ private:
     // that now reach past it come back within it (the last arrangement made
     // again while it stands). A null `before`: every window that reaches past it.
     void KeepWithinArea(const QRect& before);
+    // A window (neither minimised nor maximised) that reaches past the area
+    // keeps its place as far as the area allows: shrunk to the area at most
+    // and moved back inside it.
+    void BringWithinArea(QMdiSubWindow* w);
     void ShowErrorDialog();
     // Shows the recent list in the File menu's items "mnuFileMRU_<n>".
     void ShowRecentList();
