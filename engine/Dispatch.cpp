@@ -177,10 +177,7 @@ static std::string CheckOutputTables(RunContext& q, const CZantelsScenario& s) {
         scenarios && output && scenarios->SameFile(*output) ? q.ScenarioTableNames() : std::vector<std::string>{};
     for (const std::string& name : outputs) {
         if (name.empty()) continue;
-        if (name != vb::Trim(name)) {
-            return "The output table name [" + name +
-                   "] begins or ends with a blank; remove the blank from the output table name.";
-        }
+        if (std::string refused = store::OutputTableNameMessage(name); !refused.empty()) return refused;
         if (sameFile && EqualsNoCase(name, vb::Trim(s.Table()))) {
             return "The output table [" + name + "] cannot be the source table [" + s.Table() +
                    "]: the results would replace the data. Choose another name for the output table.";
@@ -193,15 +190,7 @@ static std::string CheckOutputTables(RunContext& q, const CZantelsScenario& s) {
     // replaced.
     for (const std::string& name : outputs) {
         if (name.empty() || !output) continue;
-        const std::string kind = output->SchemaObjectType(name);
-        // A trigger has a namespace of its own and takes no name from a table.
-        const char* what = kind == "view" ? "a query" : kind == "index" ? "an index" : nullptr;
-        if (what == nullptr && Quarn_UTIL_TableOrQuery(output, name) == 1) what = "a query";
-        if (what != nullptr) {
-            return "The output table name [" + name + "] is the name of " + what +
-                   " in the output database, so no table can be made under it. Choose another name for the output "
-                   "table.";
-        }
+        if (std::string held = store::OutputNameHeldMessage(*output, name); !held.empty()) return held;
     }
     return {};
 }

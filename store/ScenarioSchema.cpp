@@ -429,4 +429,34 @@ std::string ScenarioTableOutputMessage(std::string_view outputName, const std::v
     return {};
 }
 
+std::string OutputTableNameMessage(std::string_view outputName) {
+    const std::string name(outputName);
+    if (name != vb::Trim(name)) {
+        return "The output table name [" + name +
+               "] begins or ends with a blank; remove the blank from the output table name.";
+    }
+    try {
+        dao::CheckName(name);
+    } catch (const vb::VbError& e) {
+        return "The output table name [" + name + "] cannot be the name of a table: " + e.Description() +
+               " Choose another name for the output table.";
+    }
+    return {};
+}
+
+std::string OutputNameHeldMessage(dao::Database& database, const std::string& outputName) {
+    const char* what = nullptr;
+    try {
+        // Saved queries are views. A trigger has a namespace of its own and
+        // takes no name from a table.
+        const std::string kind = database.SchemaObjectType(outputName);
+        what = kind == "view" ? "a query" : kind == "index" ? "an index" : nullptr;
+    } catch (...) {
+        return {};
+    }
+    if (what == nullptr) return {};
+    return "The output table name [" + outputName + "] is the name of " + what +
+           " in the output database, so no table can be made under it. Choose another name for the output table.";
+}
+
 }  // namespace store

@@ -508,4 +508,15 @@ int16_t AnalysisSortOrder(std::string_view subType);
 // as `inUse` and refused as well.
 std::string ScenarioTableOutputMessage(std::string_view outputName, const std::vector<std::string>& inUse = {});
 
+// A result table is made under its name as written: a name with a blank at
+// its start or end, or one no table can carry (a "]", a control character,
+// more than 64 characters), is refused by this message; the empty text for a
+// name a table can take. The wizard's last page and the run ask the same.
+std::string OutputTableNameMessage(std::string_view outputName);
+
+// The message that refuses an output table name another kind of object of
+// `database` holds (a query or an index, whose name no table can take); the
+// empty text when none does. A failed look-up counts as none.
+std::string OutputNameHeldMessage(dao::Database& database, const std::string& outputName);
+
 }  // namespace store

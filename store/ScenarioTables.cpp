@@ -56,10 +56,42 @@ bool BuildReported(const char* procedure, const TableSchema& schema) {
     try {
         BuildTable(*RequireDatabase(), schema);
         return true;
+    } catch (const vb::VbError& e) {
+        // Another program's lock is no fault: the creation says so plainly.
+        if (e.Number() == dao::err::kLocked) throw;
+        ErrStack().HandleError();
+        return false;
     } catch (...) {
         ErrStack().HandleError();
         return false;
     }
+}
+
+// How long the check waits for another program's write lock before it says
+// so: a commit takes milliseconds; a lock held longer is a transaction of
+// the other program's, which the question must not stand still behind.
+constexpr int kLockWaitBeforeMs = 250;
+
+void TellLocked(const dao::Database& db) {
+    ui::Ui().MsgBox("The database '" + db.Name() +
+                        "' is locked by another program, so the scenario tables cannot be added to it now."
+                        "\r\n\r\nNothing was changed. Try again when the other program is done.",
+                    ui::vbOKOnly, vb::App().title);
+}
+
+// True (and said) when another program holds the write lock of the file:
+// the lock is taken and let go of at once, nothing written.
+bool RefuseLocked(dao::Database& db) {
+    const dao::LockWaitLimit limit(kLockWaitBeforeMs);
+    try {
+        db.BeginTrans(true);
+    } catch (const vb::VbError& e) {
+        if (e.Number() != dao::err::kLocked) throw;
+        TellLocked(db);
+        return true;
+    }
+    db.Rollback();
+    return false;
 }
 
 // A column's field as its definition makes it.
@@ -148,10 +180,12 @@ bool CreateScenarioTables() {
     } catch (const vb::VbError& e) {
         // Another program's lock, or its read that outlasted the commit's
         // wait, is no fault: said plainly, the tables not added.
-        if (e.Number() == dao::err::kLocked)
-            ui::Ui().MsgBox(e.Description(), ui::vbOKOnly | ui::vbExclamation, "Initialize Database");
-        else
+        if (e.Number() != dao::err::kLocked)
             ErrStack().HandleError();
+        else if (dynamic_cast<const dao::FileBeingRead*>(&e))
+            ui::Ui().MsgBox(e.Description(), ui::vbOKOnly | ui::vbExclamation, "Initialize Database");
+        else if (dao::DatabasePtr db = CurrentDatabase())
+            TellLocked(*db);
         ok = false;
     } catch (...) {
         ErrStack().HandleError();
@@ -181,8 +215,13 @@ bool CheckQuarnTables() {
                             ui::vbOKOnly, "Initialize Database");
             return false;
         }
-        if (ui::Ui().MsgBox(InitializeQuestion(), ui::vbYesNo | ui::vbQuestion, "Initialize Database") == ui::vbYes)
-            return CreateScenarioTables();
+        // Another program's lock is told at once, before anything is asked.
+        if (RefuseLocked(*db)) return false;
+        if (ui::Ui().MsgBox(InitializeQuestion(), ui::vbYesNo | ui::vbQuestion, "Initialize Database") != ui::vbYes)
+            return false;
+        // The question may have stood a while.
+        if (RefuseLocked(*db)) return false;
+        return CreateScenarioTables();
     } catch (...) {}
     return false;
 }

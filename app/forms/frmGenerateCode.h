@@ -39,6 +39,11 @@ public:
     // A C++ string literal, quotes included, that reads back as `text`
     // (UTF-8 kept as it is).
     static std::string CppStringLiteral(const std::string& text);
+    // The one shell line, given in the routine's comment and in the help,
+    // that builds the routine saved as sample.cpp with the program's
+    // main.cpp against the installed engine, with the run path that lets the
+    // program built find the engine's libraries.
+    static const char* const kBuildLine;
     // A text fit for a line comment: line breaks and other control
     // characters become spaces, and it never ends in a backslash.
     static std::string CommentText(const std::string& text);

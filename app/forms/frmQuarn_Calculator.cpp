@@ -39,14 +39,16 @@ std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 enum class Reading { Number, NotNumeric, BeyondRange };
 
 // The whole text by the runtime's conversion, which also reads "1E3" and
-// "&H10"; "1.2.3" and "-" are no numbers.
+// "&H10"; "1.2.3" and "-" are no numbers, nor are the words "nan", "inf"
+// and "infinity", the only texts it reads as no finite number without an
+// overflow.
 Reading ReadNumber(const std::string& text, double& value) {
     try {
         value = vb::CDbl(text);
     } catch (const vb::VbError& e) {
         return e.Number() == vb::err::kOverflow ? Reading::BeyondRange : Reading::NotNumeric;
     }
-    return std::isfinite(value) ? Reading::Number : Reading::BeyondRange;
+    return std::isfinite(value) ? Reading::Number : Reading::NotNumeric;
 }
 
 // The message for a box whose text is not a number the calculator can use.

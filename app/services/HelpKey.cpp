@@ -35,7 +35,14 @@ QWidget* HelpTarget(QWidget* widget) {
 
 }  // namespace
 
-int HelpTopicOfFocus() { return HelpTopicOf(HelpTarget(nullptr)); }
+int HelpTopicOfFocus() {
+    // While a window that holds every key is the modal one (the status
+    // window of a run), whatever asks is that window's, wherever the focus
+    // went back to when an earlier box closed.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->property(kHoldsKeys).toBool())
+        return HelpTopicOf(modal);
+    return HelpTopicOf(HelpTarget(nullptr));
+}
 
 void ShowHelpFor(QWidget* widget) {
     CWinHelp help;

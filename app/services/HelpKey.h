@@ -10,7 +10,8 @@ class QWidget;
 // the frame's topic when none has one.
 int HelpTopicOf(QWidget* widget);
 // The topic of the window that has the focus now: in the frame, of its
-// active document window.
+// active document window; while a window that holds every key is the
+// modal one, that window's.
 int HelpTopicOfFocus();
 // Opens the help file at the topic of the focused window (or `widget` when given).
 void ShowHelpFor(QWidget* widget = nullptr);

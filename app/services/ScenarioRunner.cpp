@@ -17,6 +17,7 @@
 #include "shell/modMerivox.h"
 #include "services/ErrorBoundary.h"
 #include "services/HelpKey.h"
+#include "services/HelpTopics.h"
 #include "services/OverwriteQuestion.h"
 #include "ui/UiServices.h"
 #include "vb/Conversions.h"
@@ -153,6 +154,9 @@ void ScenarioRunner::ShowStatusWindow() {
     QWidget* owner = program::MainWindow();
     if (!owner && owner_) owner = owner_->window();
     status_ = new frmStatus(owner);
+    // The boxes of a failed run, asked while it is up, open the topic that
+    // tells of running a scenario, not the frame's that owns it.
+    status_->setProperty("HelpContextID", help::kScenarioList);
     // One run at a time, and no other window takes input meanwhile; a box
     // the engine or this run shows opens above it and takes its own.
     status_->setWindowModality(Qt::ApplicationModal);

@@ -400,13 +400,38 @@ void MDIMain::ShowCalculator() {
     calculator_->activateWindow();
 }
 
+void MDIMain::BringToFront() {
+    if (isMinimized()) {
+        const Qt::WindowStates normal = windowState() & ~Qt::WindowMinimized;
+        setWindowState(maximisedBeforeMinimised_ ? normal | Qt::WindowMaximized : normal);
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MDIMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        if (!(before & Qt::WindowMinimized))
+            maximisedBeforeMinimised_ = (before | windowState()).testFlag(Qt::WindowMaximized);
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void MDIMain::OpenDataGridWindow(const QString& purpose, const QString& tableName) {
     // The window deletes itself when it cannot open the table or is closed.
     auto* grid = new frmDataGrid;
     // Three quarters of the document area, whatever the other windows'
     // state, so the table shows rows and columns at once.
-    if (grid->OpenTable(tableName.toStdString(), purpose.toStdString()))
-        AddChild(grid, mdiArea_->viewport()->size() * 3 / 4);
+    if (!grid->OpenTable(tableName.toStdString(), purpose.toStdString())) return;
+    const QPointer<QMdiSubWindow> sub = AddChild(grid, mdiArea_->viewport()->size() * 3 / 4);
+    // Placed against the area's edges, it would reach past them once the
+    // area's scroll bars show (another window reaching past the area, the
+    // area scrolled): once they have settled, it comes within the area.
+    QTimer::singleShot(0, this, [this, sub] {
+        if (sub) GuardedQuiet([this, &sub] { BringWithinArea(sub); });
+    });
 }
 
 void MDIMain::CloseDataGridWindows(const QString& tableName) {
@@ -651,14 +676,19 @@ void MDIMain::KeepWithinArea(const QRect& before) {
         ArrangeChildren(arranged_.index);
         return;
     }
-    // Otherwise each keeps its place as far as the area allows: no larger
-    // than the area (nor below its smallest size), moved back inside it.
-    for (QMdiSubWindow* w : outside) {
-        const QSize size = w->size().boundedTo(area.size()).expandedTo(SmallestSize(w));
-        const QPoint at(std::max(area.left(), std::min(w->x(), area.right() + 1 - size.width())),
-                        std::max(area.top(), std::min(w->y(), area.bottom() + 1 - size.height())));
-        w->setGeometry(QRect(at, size));
-    }
+    // Otherwise each keeps its place as far as the area allows.
+    for (QMdiSubWindow* w : outside) BringWithinArea(w);
+}
+
+void MDIMain::BringWithinArea(QMdiSubWindow* w) {
+    if (!w->isVisible() || (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+    const QRect area = mdiArea_->viewport()->rect();
+    if (area.contains(w->geometry())) return;
+    // No larger than the area (nor below its smallest size), moved back inside it.
+    const QSize size = w->size().boundedTo(area.size()).expandedTo(SmallestSize(w));
+    const QPoint at(std::max(area.left(), std::min(w->x(), area.right() + 1 - size.width())),
+                    std::max(area.top(), std::min(w->y(), area.bottom() + 1 - size.height())));
+    w->setGeometry(QRect(at, size));
 }
 
 void MDIMain::FillWindowMenu() {

@@ -76,6 +76,9 @@ public:
     void CloseScenarioWindows();
     // Shows the probability calculator without waiting for it (one window, made when needed).
     void ShowCalculator();
+    // Brings the frame to the front as it was before it was minimised
+    // (maximised or not): what a second start of the program asks.
+    void BringToFront();
 
     // Opens a new grid window on `tableName`, captioned "<purpose>: <tableName>",
     // at three quarters of the document area.
@@ -95,6 +98,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,6 +126,10 @@ private:
     // that now reach past it come back within it (the last arrangement made
     // again while it stands). A null `before`: every window that reaches past it.
     void KeepWithinArea(const QRect& before);
+    // A window (neither minimised nor maximised) that reaches past the area
+    // keeps its place as far as the area allows: shrunk to the area at most
+    // and moved back inside it.
+    void BringWithinArea(QMdiSubWindow* w);
     void ShowErrorDialog();
     // Shows the recent list in the File menu's items "mnuFileMRU_<n>".
     void ShowRecentList();
@@ -150,5 +158,8 @@ private:
     CErr_Zelk* errorStack_ = nullptr;
     int errorConnection_ = 0;
     bool unloaded_ = false;
+    // Maximised when last minimised: a window manager may drop the
+    // maximised state of a window while it is an icon.
+    bool maximisedBeforeMinimised_ = false;
     bool leavingMenu_ = false;  // an Esc of a menu on its way to the menu
 };

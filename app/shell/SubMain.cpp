@@ -39,12 +39,7 @@ bool SubMain() {
             return false;
         }
         instance->Listen([] {
-            if (QWidget* frame = program::MainWindow()) {
-                if (frame->isMinimized()) frame->showNormal();
-                frame->show();
-                frame->raise();
-                frame->activateWindow();
-            }
+            if (auto* frame = qobject_cast<MDIMain*>(program::MainWindow())) frame->BringToFront();
         });
         Listener() = instance;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "CurrentDatabase.h"
 #include "ErrorStack.h"
 #include "shell/ProgramInfo.h"
 #include "ScenarioSchema.h"
@@ -144,10 +145,15 @@ bool CZantelsPropWiz::CheckFinal(QWidget* page, std::string& strTable1, std::str
             Focus(page, "txtScenario_Output_Table2_Name");
             return;
         }
-        // An output named like a scenario table would replace it.
+        // The rules a run applies to its output names, here before anything is
+        // saved, so that no name saved is one every run refuses: a name a
+        // table can be made under, and not that of a scenario table, which
+        // the results would replace.
         const bool secondShown = label2 && !label2->isHidden();
         for (int i = 0; i < (secondShown ? 2 : 1); ++i) {
-            text = store::ScenarioTableOutputMessage(i == 0 ? strTable1 : strTable2);
+            const std::string& name = i == 0 ? strTable1 : strTable2;
+            text = store::OutputTableNameMessage(name);
+            if (text.empty()) text = store::ScenarioTableOutputMessage(name);
             if (!text.empty()) {
                 Focus(page, i == 0 ? "txtScenario_Output_Table1_Name" : "txtScenario_Output_Table2_Name");
                 return;
@@ -163,6 +169,15 @@ bool CZantelsPropWiz::CheckFinal(QWidget* page, std::string& strTable1, std::str
                    "]: the results would replace the data. Choose another name for the output table.";
             Focus(page, i == 0 ? "txtScenario_Output_Table1_Name" : "txtScenario_Output_Table2_Name");
             return;
+        }
+        // A query or an index of the database holds the name: no table can take it.
+        if (const dao::DatabasePtr db = store::CurrentDatabase()) {
+            for (int i = 0; i < (secondShown ? 2 : 1); ++i) {
+                text = store::OutputNameHeldMessage(*db, i == 0 ? strTable1 : strTable2);
+                if (text.empty()) continue;
+                Focus(page, i == 0 ? "txtScenario_Output_Table1_Name" : "txtScenario_Output_Table2_Name");
+                return;
+            }
         }
         // The database compares table names without regard to case: names
         // that differ only in case would name one table.

@@ -154,6 +154,12 @@ private slots:
         QCOMPARE(Prompts(), std::vector<std::string>({"The test value must be numeric."}));
         QCOMPARE(rec_.boxes[0].style, int(ui::vbOKOnly));
         QCOMPARE(rec_.boxes[0].title, std::string("Quantara"));
+        // Words are no numbers, also those a C library reads as one.
+        for (const char* word : {"nan", "-inf", "Infinity"}) {
+            rec_.Reset();
+            Calc(word);
+            QCOMPARE(Prompts(), std::vector<std::string>({"The test value must be numeric."}));
+        }
 
         rec_.Reset();
         Calc("-1.5");
@@ -169,10 +175,10 @@ private slots:
         QVERIFY(Near(Result(), 0.164507326445437, 2e-6));
 
         // Degrees of freedom of 0 or below, and typing slips that are no number.
-        const std::vector<std::pair<QString, std::string>> bad = {{"0", "The value must be greater than 0"},
-                                                                  {"-3", "The value must be greater than 0"},
-                                                                  {"1.2.3", "The value must be numeric."},
-                                                                  {"-", "The value must be numeric."}};
+        const std::vector<std::pair<QString, std::string>> bad = {
+            {"0", "The value must be greater than 0"}, {"-3", "The value must be greater than 0"},
+            {"1.2.3", "The value must be numeric."},   {"-", "The value must be numeric."},
+            {"NaN", "The value must be numeric."},     {"inf", "The value must be numeric."}};
         Type(3);
         for (const auto& [text, message] : bad) {
             rec_.Reset();

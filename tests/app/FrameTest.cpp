@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
@@ -883,6 +884,44 @@ private slots:
             for (QMdiSubWindow* w : windows) w->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // A grid opened in the maximised frame while another window reaches past
+    // the area's left edge (the area scrolled, as a list wider than a small
+    // frame leaves it once the frame is maximised) lies within the area,
+    // its title bar and close button in view.
+    void aGridOpensWithinTheArea() {
+        const std::string path = env_.Path().toStdString() + "/example.db";
+        std::filesystem::remove(path);
+        example::BuildExampleDatabase(path);
+        QVERIFY(frame_->OpenDatabase(path, "", "", ""));
+        frame_->resize(635, 455);
+        frame_->ShowStatMain();
+        auto* wide = new QWidget;
+        wide->setMinimumSize(frame_->MdiArea()->viewport()->width() + 40, 100);
+        frame_->AddChild(wide);
+        QScrollBar* across = frame_->MdiArea()->horizontalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(across->maximum() > 0, 5000);
+        across->setValue(across->maximum());
+        frame_->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(frame_->MdiArea()->viewport()->width() > 700, 5000);
+        QApplication::processEvents();
+        frame_->OpenDataGridWindow("Scenario Output Table", "BloodPressureStudy");
+        QMdiSubWindow* grid = frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder).back();
+        QCOMPARE(grid->widget()->objectName(), QString("frmDataGrid"));
+        const auto inside = [&] { return frame_->MdiArea()->viewport()->rect().contains(grid->geometry()); };
+        QTRY_VERIFY2_WITH_TIMEOUT(inside(),
+                                  qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                 .arg(grid->x())
+                                                 .arg(grid->y())
+                                                 .arg(grid->width())
+                                                 .arg(grid->height())
+                                                 .arg(frame_->MdiArea()->viewport()->width())
+                                                 .arg(frame_->MdiArea()->viewport()->height())),
+                                  5000);
+        // It stays there once the area has settled.
+        QTest::qWait(50);
+        QVERIFY(inside());
     }
 
     void rightClickItemsGoToTheScenarioList() {

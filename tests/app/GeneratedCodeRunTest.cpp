@@ -137,6 +137,50 @@ private slots:
             rs->Close();
             db->Close();
         }
+
+        // The build line the routine's comment gives, typed as it stands in
+        // the folder of main.cpp and sample.cpp, makes a program that runs
+        // as it is; the help gives the same line.
+        const QString line = QString::fromUtf8(frmGenerateCode::kBuildLine);
+        const std::string sample = frmGenerateCode::SampleCode(info, false, false, false);
+        QVERIFY(QString::fromStdString(sample).contains("  // Build     : " + line + "\n"));
+        QFile help(MERIVOX_BIN_DIR "/Merivox.HLP");
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(help.readAll()).contains("\n" + line + "</pre>"));
+        const QString folder = dir_.path() + "/client";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(main, folder + "/main.cpp"));
+        {
+            QFile f(folder + "/sample.cpp");
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(sample.c_str());
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PKG_CONFIG_PATH", prefix + "/" MERIVOX_INSTALL_LIBDIR "/pkgconfig");
+        env.remove("LD_LIBRARY_PATH");
+        env.insert("XDG_CONFIG_HOME", dir_.path() + "/config");
+        env.insert("XDG_STATE_HOME", dir_.path() + "/state");
+        QProcess build;
+        build.setProcessChannelMode(QProcess::MergedChannels);
+        build.setProcessEnvironment(env);
+        build.setWorkingDirectory(folder);
+        build.start("sh", {"-c", line + " " + QString(MERIVOX_CLIENT_FLAGS)});
+        QVERIFY(build.waitForFinished(600000));
+        QVERIFY2(build.exitStatus() == QProcess::NormalExit && build.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(build.readAll())));
+        db = dao::DBEngine().Workspaces(0)->OpenDatabase(dbPath);
+        if (TableExists(db, "Brux_BP_Describe")) db->TableDefs()->Delete("Brux_BP_Describe");
+        db->Close();
+        QProcess run;
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.setProcessEnvironment(env);
+        run.start(folder + "/sample", {});
+        QVERIFY(run.waitForFinished(120000));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                 qPrintable(QString::fromLocal8Bit(run.readAll())));
+        db = dao::DBEngine().Workspaces(0)->OpenDatabase(dbPath);
+        QVERIFY(TableExists(db, "Brux_BP_Describe"));
+        db->Close();
     }
 };
 

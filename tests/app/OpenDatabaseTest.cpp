@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "OtherProgram.h"
 #include "shell/AssignDatabase.h"
 #include "shell/CCommandArgs.h"
 #include "services/CFileDialog.h"
@@ -324,6 +325,79 @@ private slots:
         QVERIFY(frame_->SelectDatabaseDialog(""));
         for (const char* table : {"usysQuarnScenarios", "usysQuarnOptions", "usysQuarnFields"})
             QVERIFY2(store::CurrentDatabase()->TableDefs()->Contains(table), table);
+    }
+
+    // Another program holds the write lock of a file without the scenario
+    // tables (rollback journal, then WAL): opening it says so plainly, asks
+    // nothing, writes nothing and reports no error; so does a lock taken while
+    // the question stands, and one the tables' creation itself meets. Once
+    // the lock is gone, the next open adds the tables.
+    void anotherProgramsWriteLockKeepsTheScenarioTablesOutPlainly() {
+        int errorDialogs = 0;
+        apptest::EveryModalNamed errors("frmErrorHandler", [&](QWidget* dialog) {
+            ++errorDialogs;
+            Click(dialog, "cmdAction_0");
+        });
+        const int previousWait = dao::LockWaitTimeout();
+        const auto restoreWait = qScopeGuard([previousWait] { dao::LockWaitTimeout(previousWait); });
+        dao::LockWaitTimeout(1000);
+        const auto saysLocked = [this](size_t box) {
+            return box < rec_.boxes.size() &&
+                   QString::fromStdString(rec_.boxes[box].prompt)
+                       .contains("is locked by another program, so the scenario tables cannot be added to it now") &&
+                   rec_.boxes[box].style == ui::vbOKOnly;
+        };
+        for (const bool wal : {false, true}) {
+            const std::string path = MakeDatabase(wal ? "held-wal.db" : "held.db", false);
+            apptest::OtherProgram other(path);
+            QCOMPARE(other.OpenResult(), SQLITE_OK);
+            QCOMPARE(other.Exec(wal ? "PRAGMA journal_mode=WAL; CREATE TABLE data(x)" : "CREATE TABLE data(x)"),
+                     SQLITE_OK);
+            const std::string schema = "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master ORDER BY 1)";
+            const std::string before = other.Value(schema);
+
+            // Held when the file opens: said at once, before anything is asked.
+            QCOMPARE(other.Exec("BEGIN IMMEDIATE; INSERT INTO data VALUES (1)"), SQLITE_OK);
+            rec_.Reset();
+            rec_.Script(ui::vbYes);
+            steps_ = {Type(path)};  // then cancelled
+            QVERIFY(!frame_->SelectDatabaseDialog(""));
+            QCOMPARE(rec_.boxes.size(), size_t(1));
+            QVERIFY2(saysLocked(0), rec_.boxes[0].prompt.c_str());
+            QCOMPARE(other.Exec("ROLLBACK"), SQLITE_OK);
+
+            // Taken while the question stands: Yes adds nothing.
+            rec_.Reset();
+            rec_.WhileAsked([&](const std::string&) { QCOMPARE(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK); });
+            rec_.Script(ui::vbYes);
+            steps_ = {Type(path)};
+            QVERIFY(!frame_->SelectDatabaseDialog(""));
+            QCOMPARE(rec_.boxes.size(), size_t(2));
+            QCOMPARE(rec_.boxes[0].title, std::string("Initialize Database"));
+            QVERIFY2(saysLocked(1), rec_.boxes[1].prompt.c_str());
+
+            // Met by the creation itself, the file being current.
+            rec_.Reset();
+            QVERIFY(!store::CreateScenarioTables());
+            QCOMPARE(rec_.boxes.size(), size_t(1));
+            QVERIFY2(saysLocked(0), rec_.boxes[0].prompt.c_str());
+            QCOMPARE(rec_.pointer, int(ui::vbDefault));
+            QCOMPARE(other.Exec("ROLLBACK"), SQLITE_OK);
+
+            QCOMPARE(errorDialogs, 0);
+            QCOMPARE(stack_->ErrNumber(), 0);
+            QCOMPARE(other.Value(schema), before);
+            QCOMPARE(other.Value("SELECT count(*) FROM data"), std::string("0"));
+
+            // Let go of: the next open adds them.
+            rec_.Reset();
+            rec_.Script(ui::vbYes);
+            steps_ = {Type(path)};
+            QVERIFY(frame_->SelectDatabaseDialog(""));
+            QCOMPARE(other.Value("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'usysQuarn%'"),
+                     std::string("3"));
+            QCOMPARE(other.Value("PRAGMA journal_mode"), std::string(wal ? "wal" : "delete"));
+        }
     }
 
     void recentEntryWithWorkgroupFillsTheBoxes() {

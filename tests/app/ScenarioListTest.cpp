@@ -46,6 +46,8 @@
 #include "models/DataGridView.h"
 #include "services/ErrorBoundary.h"
 #include "services/HelpKey.h"
+#include "services/HelpTopics.h"
+#include "forms/frmHelp.h"
 #include "services/QtUi.h"
 #include "services/ScenarioRunner.h"
 #include "ui/UiServices.h"
@@ -1098,6 +1100,33 @@ private slots:
         QCOMPARE(LastPrompt(), std::string("Please select a scenario from the list"));
         QVERIFY(!list_->RunCurrentScenario(999));
         QCOMPARE(LastPrompt(), std::string("Scenario not found: 999"));
+    }
+
+    // F1 in either box of a failed run (the engine's and the list's) opens
+    // the topic that tells of running, as in every box of the list's.
+    void helpInTheBoxesOfAFailedRunIsTheScenarioListTopic() {
+        QtUi real;
+        ui::ScopedUi installed(real);
+        HelpKeyFilter helpKeys;
+        qApp->installEventFilter(&helpKeys);
+        const auto removeKeys = qScopeGuard([&helpKeys] { qApp->removeEventFilter(&helpKeys); });
+        QStringList seen;
+        apptest::EveryModalNamed boxes("MsgBox", [&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_F1);
+            QPointer<frmHelp> help = frmHelp::Instance();
+            seen << box->text().section('\n', 0, 0) + ": " + QString::number(help ? help->CurrentTopic() : 0);
+            if (help) help->hide();
+            (void)QTest::qWaitFor([&] { return QApplication::activeModalWidget() == box; }, 5000);
+            box->done(QMessageBox::Ok);
+        });
+        db_->Execute("UPDATE [usysQuarnScenarios] SET [Scenario_Input_Table_Name] = 'NoSuchTable' WHERE "
+                     "[Scenario_ID] = 1;");
+        Reload();
+        QTest::mouseClick(Button(4), Qt::LeftButton);
+        const QString topic = QString::number(help::kScenarioList);
+        QCOMPARE(seen, QStringList({"Scenario Failed: " + topic,
+                                    "The test of this scenario failed for the following reason:: " + topic}));
     }
 
     void aFailedRunEndsInBoxesAPersonAnswers() {

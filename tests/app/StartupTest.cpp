@@ -90,9 +90,14 @@ private slots:
         frmSplash::SetShowMilliseconds(frmSplash::kShowMilliseconds);
     }
 
+    // The first one, maximised and then minimised, comes back maximised.
     void secondStartHandsOverAndShowsNothing() {
         QVERIFY(InstanceListener());
         QSignalSpy knocked(InstanceListener(), &SingleInstance::Activated);
+        QWidget* frame = program::MainWindow();
+        frame->showMaximized();
+        frame->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(frame->isMinimized(), 5000);
 
         QTemporaryDir childState;
         QProcess second;
@@ -109,7 +114,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(knocked.count(), 1, 5000);
         // It made no report folder: nothing of the start-up ran.
         QVERIFY(!std::filesystem::exists(childState.path().toStdString() + "/Merivox"));
-        QVERIFY(program::MainWindow()->isVisible());
+        QVERIFY(frame->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!frame->isMinimized(), 5000);
+        QVERIFY(frame->isMaximized());
     }
 
     void cleanupTestCase() {

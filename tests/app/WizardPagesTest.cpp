@@ -21,6 +21,7 @@
 #include <set>
 
 #include "AppTestSupport.h"
+#include "OtherProgram.h"
 #include "FormLookup.h"
 #include "CurrentDatabase.h"
 #include "Merivox6/Quantara.h"
@@ -673,6 +674,50 @@ private slots:
         db_->TableDefs()->Refresh();
         QVERIFY(TableExists(db_, "Brux_Mine"));
         QVERIFY(Count("Brux_Mine") > 0);
+    }
+
+    // Every output name a run refuses, the finish page refuses before it
+    // saves, with the run's reason and the focus on the name's box: a blank
+    // at either end, a "]", the name of a query or of an index. The reference
+    // is the run of the scenario stored with that name past the page.
+    void finishRefusesEveryOutputNameARunRefuses() {
+        ExampleDatabase();
+        const std::string stored = Stored("usysQuarnScenarios", "Scenario_Output_Table1_Name", 1).ToString();
+        apptest::OtherProgram other(db_->Name());
+        QCOMPARE(other.OpenResult(), SQLITE_OK);
+        QCOMPARE(other.Exec("CREATE VIEW HeldByQuery AS SELECT 1 AS One; "
+                            "CREATE INDEX HeldByIndex ON BloodPressureStudy (Age)"),
+                 SQLITE_OK);
+        for (const char* name : {"BloodPressureStudy ", " bw_lead", "a]b", "HeldByQuery", "heldbyindex"}) {
+            rec_.Reset();
+            std::string refused;
+            QString focus;
+            apptest::WhenModalNamed("frmQuarn_Finish", [&](QWidget* finish) {
+                Type(finish, "txtScenario_Output_Table1_Name", QString::fromUtf8(name));
+                Click(finish, "cmdNav_3");
+                QVERIFY(finish->isVisible());
+                refused = LastPrompt();
+                focus = finish->focusWidget() ? finish->focusWidget()->objectName() : QString();
+                Click(finish, "cmdNav_2");
+            });
+            rec_.Script({ui::vbOK, ui::vbYes});
+            QCOMPARE(RunEditScenarioWizard(1, 50, nullptr).result, 2L);
+            QCOMPARE(Stored("usysQuarnScenarios", "Scenario_Output_Table1_Name", 1).ToString(), stored);
+            QCOMPARE(focus, QString("txtScenario_Output_Table1_Name"));
+
+            QCOMPARE(other.Exec(std::string("UPDATE usysQuarnScenarios SET Scenario_Output_Table1_Name = '") + name +
+                                "' WHERE Scenario_ID = 1"),
+                     SQLITE_OK);
+            Quantara engine;
+            engine.putref_ScenarioDatabase(db_);
+            int32_t id = 1;
+            QVERIFY2(!engine.RunScenario(id), name);
+            QCOMPARE(refused, engine.get_ErrorInfo());
+            QCOMPARE(other.Exec("UPDATE usysQuarnScenarios SET Scenario_Output_Table1_Name = '" + stored +
+                                "' WHERE Scenario_ID = 1"),
+                     SQLITE_OK);
+        }
+        QCOMPARE(stack_->ErrNumber(), 0);
     }
 
     void saveAndRunOnAReadOnlyFileIsRefusedBeforeAnyQuestion() {
