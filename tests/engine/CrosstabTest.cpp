@@ -494,11 +494,12 @@ namespace {
 TEST_F(CrosstabTest, GroupedQueryAndTallyGiveTheSameCells) {
     db->Execute("CREATE TABLE Src (g TEXT, c TEXT, x INTEGER, y REAL, wi INTEGER, wr REAL)");
     for (const char* row : {"'a', 'p', 3, 0.5, 1, 1.0", "'a', 'q', 4, 0.25, 2, 2.0", "'b', 'p', 5, 1.5, 3, 3.0",
-                            "'b', 'p', 2, NULL, 1, 1.0", "NULL, 'q', 6, 2.0, 2, 2.0"})
+                            "'b', 'p', 2, NULL, 1, 1.0", "'b', 'q', 9, 9.0, NULL, NULL", "NULL, 'q', 6, 2.0, 2, 2.0"})
         db->Execute(std::string("INSERT INTO Src VALUES (") + row + ")");
     SqliteRows(dbPath, "CREATE VIEW Vw AS SELECT g || '' AS g, c || '' AS c, x, y, wi, wr FROM Src");
     // Cells p and q and the row's summary of the row values Null, a and b,
-    // worked by hand; -1 is an empty cell.
+    // worked by hand; -1 is an empty cell. The record of no weight counts
+    // only unweighted.
     using Cells = std::vector<std::array<double, 3>>;
     const double e = -1;
     struct Case {
@@ -508,12 +509,12 @@ TEST_F(CrosstabTest, GroupedQueryAndTallyGiveTheSameCells) {
         Cells cells;
     };
     const std::vector<Case> cases = {
-        {"C", "x", false, {{e, 1, 1}, {1, 1, 2}, {2, e, 2}}},
-        {"C", "y", false, {{e, 1, 1}, {1, 1, 2}, {1, e, 1}}},
-        {"S", "x", false, {{e, 6, 6}, {3, 4, 7}, {7, e, 7}}},
-        {"S", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.75}, {1.5, e, 1.5}}},
-        {"A", "x", false, {{e, 6, 6}, {3, 4, 3.5}, {3.5, e, 3.5}}},
-        {"A", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.375}, {1.5, e, 1.5}}},
+        {"C", "x", false, {{e, 1, 1}, {1, 1, 2}, {2, 1, 3}}},
+        {"C", "y", false, {{e, 1, 1}, {1, 1, 2}, {1, 1, 2}}},
+        {"S", "x", false, {{e, 6, 6}, {3, 4, 7}, {7, 9, 16}}},
+        {"S", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.75}, {1.5, 9, 10.5}}},
+        {"A", "x", false, {{e, 6, 6}, {3, 4, 3.5}, {3.5, 9, 16.0 / 3}}},
+        {"A", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.375}, {1.5, 9, 5.25}}},
         {"C", "x", true, {{e, 2, 2}, {1, 2, 3}, {4, e, 4}}},
         {"C", "y", true, {{e, 2, 2}, {1, 2, 3}, {3, e, 3}}},
         {"S", "x", true, {{e, 12, 12}, {3, 8, 11}, {17, e, 17}}},
