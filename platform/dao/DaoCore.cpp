@@ -787,7 +787,8 @@ void ApplyFieldFact(TableInfo& info, int i, const std::string& prop, int64_t n, 
     FieldDef& f = info.fields[static_cast<size_t>(i)];
     if (prop == "Type") {
         f.type = static_cast<int16_t>(n);
-        f.typeChecked = true;
+        // A column of no type checks nothing.
+        f.typeChecked = f.type != dbNoType;
     } else if (prop == "Size")
         f.size = static_cast<int32_t>(n);
     else if (prop == "Attributes") {

@@ -248,6 +248,13 @@ TEST_F(ResultTables, KeyColumnsHoldWhatTheSourceHolds) {
     ASSERT_TRUE(analyse("P", "Describe", "Keys", {{"id", "G", 1}, {"x", "X", 1}}, mean)) << engine->get_ErrorInfo();
     EXPECT_EQ(keysAndMeans("id"),
               (std::vector<std::string>{"integer " + a + " 2.0", "integer " + c + " 25.0", "integer " + b + " 10.0"}));
+    // The result analysed in its turn keeps them too.
+    StoredScenario again = StoredScenario::Of("P", "Describe", {{"id", "G", 1}, {"Mean", "X", 1}}, mean);
+    again.input = "Out1";
+    again.output1 = "Again";
+    ASSERT_TRUE(Run(AddScenario(db, again))) << engine->get_ErrorInfo();
+    EXPECT_EQ(SqliteRows(dbPath, "SELECT typeof(id), id, Mean FROM Again ORDER BY StatOutputID"),
+              (std::vector<std::string>{"integer " + a + " 2.0", "integer " + c + " 25.0", "integer " + b + " 10.0"}));
     ASSERT_TRUE(analyse("P", "Describe", "KV", {{"lt", "G", 1}, {"x", "X", 1}}, mean)) << engine->get_ErrorInfo();
     EXPECT_EQ(keysAndMeans("lt"),
               (std::vector<std::string>{"text b 10.0", "text c 25.0", "text " + std::string(299, 'y') + "z 2.0"}));
