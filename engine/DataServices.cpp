@@ -122,6 +122,35 @@ std::string RunContext::OpenDataRecordset(std::string strSQL) {
     return OpenSourceData(*this, std::move(strSQL), number);
 }
 
+namespace {
+
+// The type of a result column that copies the field's values (a group,
+// compare, row or column value): the field's own where its table checks
+// every value against it; else, for a computed column or a number or text
+// column declared by another tool (where SQLite keeps integers of 64 bits,
+// texts of any length, or a text in a number column), a column of no type,
+// which holds each value as the source does. Flags, dates, currency and
+// bytes keep their declared types.
+int32_t ResultColumnType(const dao::Field& f) {
+    const int32_t type = f.Type();
+    if (f.TypeChecked()) return type;
+    if (f.SourceTable().empty()) return dao::dbNoType;
+    switch (type) {
+        case dao::dbByte:
+        case dao::dbInteger:
+        case dao::dbLong:
+        case dao::dbSingle:
+        case dao::dbDouble:
+        case dao::dbText:
+        case dao::dbMemo:
+            return dao::dbNoType;
+        default:
+            return type;
+    }
+}
+
+}  // namespace
+
 void RunContext::Quarn_InitFieldTypes(const dao::RecordsetPtr& rs, int16_t n, const std::vector<std::string>& strFields,
                                       std::vector<int32_t>& lngTypes, std::vector<int32_t>& lngSizes) {
     ProcScope scope(ErrStack(), "Quarn_InitFieldTypes");
@@ -130,8 +159,8 @@ void RunContext::Quarn_InitFieldTypes(const dao::RecordsetPtr& rs, int16_t n, co
     lngSizes.assign(count + 1, 0);
     for (size_t i = 1; i <= count; ++i) {
         const dao::FieldPtr& f = rs->Fields(std::string_view(strFields.at(i)));
-        lngTypes[i] = f->Type();
-        lngSizes[i] = f->Size();
+        lngTypes[i] = ResultColumnType(*f);
+        lngSizes[i] = lngTypes[i] == dao::dbNoType ? 0 : f->Size();
     }
     // Text group values are compared with case exactly when the source sorts
     // its text with case. Only text columns have a sort order of their own

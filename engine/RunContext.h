@@ -106,8 +106,9 @@ public:
     // DataRecordset keeps what it held.
     std::string OpenDataRecordset(std::string strSQL);
     // Re-sizes both arrays to 0..n and fills 1..n with the type and size of
-    // the named fields of rs; sets CaseSensitive when the first field does
-    // not use the general sort order.
+    // the named fields of rs, as the result columns that copy them take
+    // them (see ResultColumnType); sets CaseSensitive when the first field
+    // does not use the general sort order.
     void Quarn_InitFieldTypes(const dao::RecordsetPtr& rs, int16_t n, const std::vector<std::string>& strFields,
                               std::vector<int32_t>& lngTypes, std::vector<int32_t>& lngSizes);
 

@@ -85,7 +85,13 @@ void CommonFieldType(int16_t intOffset, int16_t intCount, const std::vector<int3
         }
         if (t == dao::dbText && lngSizes.at(at) > lngSize) lngSize = lngSizes.at(at);
     }
-    if (mixed) {
+    bool anyValue = false;
+    for (int16_t i = 1; i <= intCount; ++i)
+        anyValue = anyValue || lngTypes.at(static_cast<size_t>(intOffset + i)) == dao::dbNoType;
+    if (anyValue) {
+        lngType = dao::dbNoType;
+        lngSize = 0;
+    } else if (mixed) {
         lngType = dao::dbText;
         if (lngSize < 20) lngSize = 25;
     } else {

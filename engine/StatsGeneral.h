@@ -69,7 +69,8 @@ std::string PairColumnName(const std::string& strField, int intWhich);
 
 // The type and size of one result column that holds the values of the source
 // fields o+1..o+c: their common type, or Text (at least 25 when the largest
-// text is below 20) when they differ; the size is the largest Text size.
+// text is below 20) when they differ; the size is the largest Text size. A
+// field of no type (one that may hold any value) makes the column one too.
 void CommonFieldType(int16_t intOffset, int16_t intCount, const std::vector<int32_t>& lngTypes,
                      const std::vector<int32_t>& lngSizes, int32_t& lngType, int32_t& lngSize);
 

@@ -106,6 +106,10 @@ enum DataType : int16_t {
     dbMemo = 12,
     dbGUID = 15,
 };
+// No declared type: a query's computed column, whose type is its value's;
+// a table column of this type keeps each value as it is given (an integer
+// of 64 bits, a number, a text of any length).
+inline constexpr int16_t dbNoType = 0;
 // Column types whose values are numbers (a flag or a date is not one).
 constexpr bool IsNumberType(int32_t type) { return type >= dbByte && type <= dbDouble; }
 // Query types (QueryDef::Type).
@@ -336,6 +340,11 @@ public:
     int32_t CollatingOrder() const;
     std::string SourceTable() const;
     std::string SourceField() const;
+    // Whether every value the column holds fits its Type and Size: true for
+    // the columns of the layer's own tables, which check them; a column
+    // declared by another tool (SQLite keeps any value in it) or computed
+    // by a query may hold more.
+    bool TypeChecked() const;
 
     // Record-set fields only: the value of the current record (or of the
     // record being added or edited). Other fields raise 3219.

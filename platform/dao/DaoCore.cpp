@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -326,6 +327,9 @@ vb::Variant IntegerAs(int64_t v, int16_t type) {
         default:
             break;
     }
+    // Beyond a Long, a Decimal: it keeps every digit (a Double would round
+    // those beyond 2^53) and is written back as the integer it is.
+    if (v > INT32_MAX || v < INT32_MIN) return vb::Variant(vb::Decimal(v));
     return vb::Variant(v);
 }
 
@@ -395,6 +399,56 @@ namespace {
 [[noreturn]] void OverflowError(const FieldDef& f) {
     Fail(err::kNumericOverflow, "Numeric field overflow: the value for the field '" + f.name +
                                     "' is not a finite number (a result too large to represent).");
+}
+}  // namespace
+
+namespace {
+// A value into a column of no type, as the Variant holds it: whole numbers
+// (a Decimal's too, up to 64 bits) as integers, other numbers as reals,
+// texts as texts, dates as the layer writes them.
+void BindAsGiven(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef& f) {
+    switch (v.Type()) {
+        case vb::vbBoolean:
+            sqlite3_bind_int(st, index, v.ToBool() ? -1 : 0);
+            return;
+        case vb::vbByte:
+        case vb::vbInteger:
+        case vb::vbLong:
+            sqlite3_bind_int64(st, index, v.ToLong());
+            return;
+        case vb::vbDecimal: {
+            const std::string digits = v.ToString();
+            char* end = nullptr;
+            errno = 0;
+            const long long whole = std::strtoll(digits.c_str(), &end, 10);
+            if (errno == 0 && end != digits.c_str() && *end == '\0') {
+                sqlite3_bind_int64(st, index, whole);
+                return;
+            }
+            sqlite3_bind_double(st, index, v.ToDouble());
+            return;
+        }
+        case vb::vbSingle:
+        case vb::vbDouble:
+        case vb::vbCurrency: {
+            const double d = v.ToDouble();
+            if (std::isinf(d)) OverflowError(f);
+            sqlite3_bind_double(st, index, d);
+            return;
+        }
+        case vb::vbDate: {
+            const std::string iso = vb::DateToIso(v.ToDate());
+            sqlite3_bind_text(st, index, iso.data(), static_cast<int>(iso.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case vb::vbString: {
+            const std::string& s = v.String();
+            sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        default:
+            ConversionError(f, v);
+    }
 }
 }  // namespace
 
@@ -468,6 +522,9 @@ void BindValue(sqlite3_stmt* st, int index, const vb::Variant& v, const FieldDef
                 sqlite3_bind_blob(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
                 return;
             }
+            case dbNoType:
+                BindAsGiven(st, index, v, f);
+                return;
             default: {
                 if (v.IsString()) {
                     const std::string& s = v.String();
@@ -764,9 +821,11 @@ namespace {
 // user-defined property.
 void ApplyFieldFact(TableInfo& info, int i, const std::string& prop, int64_t n, const std::string& t) {
     FieldDef& f = info.fields[static_cast<size_t>(i)];
-    if (prop == "Type")
+    if (prop == "Type") {
         f.type = static_cast<int16_t>(n);
-    else if (prop == "Size")
+        // A column of no type checks nothing.
+        f.typeChecked = f.type != dbNoType;
+    } else if (prop == "Size")
         f.size = static_cast<int32_t>(n);
     else if (prop == "Attributes") {
         f.attributes = static_cast<int32_t>(n);

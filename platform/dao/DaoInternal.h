@@ -121,6 +121,9 @@ struct FieldDef {
     int32_t collatingOrder = dbSortGeneral;
     std::string sourceTable;
     std::string sourceField;
+    // The table checks every value against type and size (the catalog
+    // holds the column's type): no stored value exceeds them.
+    bool typeChecked = false;
     std::vector<std::pair<std::string, vb::Variant>> userProps;  // name -> value (type kept in the value)
     std::vector<int16_t> userPropTypes;
 };

@@ -132,6 +132,7 @@ int16_t Field::OrdinalPosition() const { return def_->ordinal; }
 int32_t Field::CollatingOrder() const { return def_->collatingOrder; }
 std::string Field::SourceTable() const { return def_->sourceTable; }
 std::string Field::SourceField() const { return def_->sourceField; }
+bool Field::TypeChecked() const { return def_->typeChecked; }
 
 PropertiesPtr Field::Properties() {
     if (!props_) {
@@ -387,6 +388,9 @@ std::string ColumnType(const std::string& table, const FieldDef& f, bool rowidAl
             break;
         case dbGUID:
             c += "TEXT";
+            break;
+        case dbNoType:
+            // No declared type, so no affinity: a value is stored as given.
             break;
         default:
             Fail(err::kNotSupported,

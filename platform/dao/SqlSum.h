@@ -82,9 +82,11 @@ struct SqlSum {
             if (!exact.Finite()) return {};
             e = exact.Expanded();
         } else {
+            // An integer sum is held as running Doubles: its parts are
+            // those of its expansion.
             SqlSum w;
             w.AddWhole(whole);
-            e = w.exact;
+            e = w.exact.Expanded();
         }
         const double* p = nullptr;
         const int n = e.Parts(p);

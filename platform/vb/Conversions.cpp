@@ -326,6 +326,11 @@ int CompareVariants(const Variant& a, const Variant& b, CompareMethod method) {
     if (a.IsNull() || b.IsNull()) Raise(err::kInvalidUseOfNull);
     auto numeric = [](const Variant& v) { return v.IsNumber() || v.IsEmpty(); };
     if (numeric(a) && numeric(b)) {
+        // Two Decimals (integers beyond a Double's digits) exactly.
+        if (a.Type() == vbDecimal && b.Type() == vbDecimal) {
+            const auto order = a.ToDecimal() <=> b.ToDecimal();
+            return order < 0 ? -1 : (order > 0 ? 1 : 0);
+        }
         double x = a.ToDouble(), y = b.ToDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }

@@ -2,7 +2,9 @@
 // rows on tables worked by hand, every summary kind, weights, awkward column
 // values and several row fields.
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -483,4 +485,104 @@ TEST_F(CrosstabTest, VariancesOfColumnsFarFromZeroCombineAboutTheirMeans) {
     EXPECT_NEAR(Num(data[0], "RowSummary"), 4.0 / 3, 1e-15);
 }
 
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// Counts, sums and averages come from a tally in memory or, where the keys
+// are computed texts or too many, from the database's grouped query: both
+// give every cell exactly, for INTEGER and REAL values and weights and a
+// Null row key. The table is read in memory, its view through the query.
+TEST_F(CrosstabTest, GroupedQueryAndTallyGiveTheSameCells) {
+    db->Execute("CREATE TABLE Src (g TEXT, c TEXT, x INTEGER, y REAL, wi INTEGER, wr REAL)");
+    for (const char* row : {"'a', 'p', 3, 0.5, 1, 1.0", "'a', 'q', 4, 0.25, 2, 2.0", "'b', 'p', 5, 1.5, 3, 3.0",
+                            "'b', 'p', 2, NULL, 1, 1.0", "'b', 'q', 9, 9.0, NULL, NULL", "NULL, 'q', 6, 2.0, 2, 2.0"})
+        db->Execute(std::string("INSERT INTO Src VALUES (") + row + ")");
+    SqliteRows(dbPath, "CREATE VIEW Vw AS SELECT g || '' AS g, c || '' AS c, x, y, wi, wr FROM Src");
+    // Cells p and q and the row's summary of the row values Null, a and b,
+    // worked by hand; -1 is an empty cell. The record of no weight counts
+    // only unweighted.
+    using Cells = std::vector<std::array<double, 3>>;
+    const double e = -1;
+    struct Case {
+        const char* kind;
+        const char* value;
+        bool weighted;
+        Cells cells;
+    };
+    const std::vector<Case> cases = {
+        {"C", "x", false, {{e, 1, 1}, {1, 1, 2}, {2, 1, 3}}},
+        {"C", "y", false, {{e, 1, 1}, {1, 1, 2}, {1, 1, 2}}},
+        {"S", "x", false, {{e, 6, 6}, {3, 4, 7}, {7, 9, 16}}},
+        {"S", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.75}, {1.5, 9, 10.5}}},
+        {"A", "x", false, {{e, 6, 6}, {3, 4, 3.5}, {3.5, 9, 16.0 / 3}}},
+        {"A", "y", false, {{e, 2, 2}, {0.5, 0.25, 0.375}, {1.5, 9, 5.25}}},
+        {"C", "x", true, {{e, 2, 2}, {1, 2, 3}, {4, e, 4}}},
+        {"C", "y", true, {{e, 2, 2}, {1, 2, 3}, {3, e, 3}}},
+        {"S", "x", true, {{e, 12, 12}, {3, 8, 11}, {17, e, 17}}},
+        {"S", "y", true, {{e, 4, 4}, {0.5, 0.5, 1}, {4.5, e, 4.5}}},
+        {"A", "x", true, {{e, 6, 6}, {3, 4, 11.0 / 3}, {17.0 / 4, e, 17.0 / 4}}},
+        {"A", "y", true, {{e, 2, 2}, {0.5, 0.25, 1.0 / 3}, {1.5, e, 1.5}}},
+    };
+    for (const Case& c : cases) {
+        for (const char* weight : {"wi", "wr"}) {
+            if (!c.weighted && std::string(weight) == "wr") continue;
+            std::vector<std::string> tables;
+            for (const char* source : {"Src", "Vw"}) {
+                const std::string what = std::string(c.kind) + " of " + c.value + " by " +
+                                         (c.weighted ? weight : "none") + " over " + source;
+                std::vector<std::tuple<std::string, Variant, int16_t>> fields = {
+                    {"g", "G", 1}, {"c", "C", 1}, {c.value, "X", 1}};
+                if (c.weighted) fields.emplace_back(weight, "W", 1);
+                ASSERT_TRUE(Run(AddCrosstab(c.kind, fields, false, source))) << what << ": " << engine->get_ErrorInfo();
+                const char* name = c.kind[0] == 'C' ? "Count" : c.kind[0] == 'S' ? "Sum" : "Average";
+                const auto rows = Rows(std::string("Data: ") + name);
+                ASSERT_EQ(rows.size(), 3u) << what;
+                EXPECT_TRUE(IsNull(rows[0], "g")) << what;
+                for (size_t r = 0; r < 3; ++r) {
+                    const char* columns[] = {"p", "q", "RowSummary"};
+                    for (size_t k = 0; k < 3; ++k) {
+                        if (c.cells[r][k] == e)
+                            EXPECT_TRUE(IsNull(rows[r], columns[k])) << what << " row " << r << " " << columns[k];
+                        else
+                            EXPECT_EQ(Num(rows[r], columns[k]), c.cells[r][k])
+                                << what << " row " << r << " " << columns[k];
+                    }
+                }
+                tables.push_back(testing::PrintToString(TableAsText(db, "Out1")));
+            }
+            EXPECT_EQ(tables[0], tables[1]) << c.kind << " of " << c.value << " by " << weight;
+        }
+    }
+}
+
+// More row keys than the tally holds: the grouped query sums INTEGER values
+// by INTEGER weights (2 each) exactly. Key i has x = i in column p (even i)
+// or q (odd i).
+TEST_F(CrosstabTest, GroupedQueryOfManyRowKeysSumsIntegers) {
+    db->Execute("CREATE TABLE Big (g TEXT, c TEXT, x INTEGER, w INTEGER)");
+    std::vector<std::vector<Variant>> rows;
+    const int32_t keys = 50001;
+    for (int32_t i = 1; i <= keys; ++i) {
+        char g[16];
+        std::snprintf(g, sizeof g, "k%05d", static_cast<int>(i));
+        rows.push_back({std::string(g), i % 2 == 0 ? "p" : "q", i, int32_t{2}});
+    }
+    AppendRows(rows, "Big");
+    ASSERT_TRUE(Run(AddCrosstab("S", {{"g", "G", 1}, {"c", "C", 1}, {"x", "X", 1}, {"w", "W", 1}}, false, "Big")))
+        << engine->get_ErrorInfo();
+    const auto seven = ReadResultRows(db, "Out1", "g = 'k00007' AND DataType = 'Data: Sum'");
+    ASSERT_EQ(seven.size(), 1u);
+    EXPECT_EQ(Num(seven[0], "q"), 14);
+    EXPECT_TRUE(IsNull(seven[0], "p"));
+    // Evens 2 * (2 + 4 + ... + 50000), odds 2 * (1 + 3 + ... + 50001).
+    const auto total = Rows("GROUP Total");
+    ASSERT_EQ(total.size(), 1u);
+    EXPECT_EQ(Num(total[0], "p"), 1250050000.0);
+    EXPECT_EQ(Num(total[0], "q"), 1250100002.0);
+    EXPECT_EQ(Num(total[0], "RowSummary"), 2500150002.0);
+}
+
+}  // namespace
 }  // namespace enginetest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -248,6 +249,27 @@ inline bool IsNull(const ResultRow& row, const std::string& column) {
         return false;
     }
     return it->second.IsNull();
+}
+
+// SQL as another tool runs it on the file (SQLite's own, untranslated):
+// each row's values as text joined by blanks, Null as "-".
+inline std::vector<std::string> SqliteRows(const std::string& path, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* raw = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            row += (c > 0 ? " " : "") + std::string(text ? text : "-");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return rows;
 }
 
 // Records every event in order.

@@ -225,6 +225,61 @@ TEST_F(ResultTables, StatOutputIdCountsOnlyAtOrdinalZero) {
     EXPECT_EQ(other->Fields(0)->Attributes() & dao::dbAutoIncrField, 0);
 }
 
+// A key's result column holds what the source's key holds, whatever its
+// declared or computed type: integers beyond 2^31 and two beyond 2^53 that a
+// Double cannot tell apart, a text of 300 characters, a view's computed text.
+TEST_F(ResultTables, KeyColumnsHoldWhatTheSourceHolds) {
+    const std::string a = "4102444800", b = "9007199254740993", c = "9007199254740992";
+    const std::string longText = std::string(299, 'y') + "Z";
+    db->Execute("CREATE TABLE Keys (id INTEGER, t TEXT, x REAL)");
+    for (const std::string& row : {a + ", '" + longText + "', 1", a + ", '" + longText + "', 2",
+                                   a + ", '" + longText + "', 3", b + ", 'B', 10", c + ", 'C', 20", c + ", 'C', 30"})
+        db->Execute("INSERT INTO Keys VALUES (" + row + ")");
+    SqliteRows(dbPath, "CREATE VIEW KV AS SELECT id, CAST(id AS TEXT) AS code, lower(t) AS lt, x FROM Keys");
+    auto analyse = [&](const char* family, const char* subType, const char* input,
+                       std::vector<std::tuple<std::string, vb::Variant, int16_t>> fields,
+                       std::map<std::string, vb::Variant> options) {
+        StoredScenario s = StoredScenario::Of(family, subType, std::move(fields), std::move(options));
+        s.input = input;
+        return Run(AddScenario(db, s));
+    };
+    // Each key as SQLite holds it, with the group's mean of x.
+    auto keysAndMeans = [&](const std::string& key) {
+        return SqliteRows(dbPath, "SELECT typeof(" + key + "), " + key + ", Mean FROM Out1 ORDER BY StatOutputID");
+    };
+    const std::map<std::string, vb::Variant> mean = {{"Mean", true}};
+    ASSERT_TRUE(analyse("P", "Describe", "Keys", {{"id", "G", 1}, {"x", "X", 1}}, mean)) << engine->get_ErrorInfo();
+    EXPECT_EQ(keysAndMeans("id"),
+              (std::vector<std::string>{"integer " + a + " 2.0", "integer " + c + " 25.0", "integer " + b + " 10.0"}));
+    // The result analysed in its turn keeps them too.
+    StoredScenario again = StoredScenario::Of("P", "Describe", {{"id", "G", 1}, {"Mean", "X", 1}}, mean);
+    again.input = "Out1";
+    again.output1 = "Again";
+    ASSERT_TRUE(Run(AddScenario(db, again))) << engine->get_ErrorInfo();
+    EXPECT_EQ(SqliteRows(dbPath, "SELECT typeof(id), id, Mean FROM Again ORDER BY StatOutputID"),
+              (std::vector<std::string>{"integer " + a + " 2.0", "integer " + c + " 25.0", "integer " + b + " 10.0"}));
+    ASSERT_TRUE(analyse("P", "Describe", "KV", {{"lt", "G", 1}, {"x", "X", 1}}, mean)) << engine->get_ErrorInfo();
+    EXPECT_EQ(keysAndMeans("lt"),
+              (std::vector<std::string>{"text b 10.0", "text c 25.0", "text " + std::string(299, 'y') + "z 2.0"}));
+
+    // Counts 3, 2 and 1 against 2 each: X^2 = (1 + 0 + 1) / 2 = 1 on 2 df, p = exp(-1/2).
+    ASSERT_TRUE(analyse("N", "Chi-Square", "KV", {{"code", "C", 1}}, {{"ChiDetail", true}})) << engine->get_ErrorInfo();
+    const auto chi = ReadResultRows(db, "Out1");
+    ASSERT_EQ(chi.size(), 1u);
+    EXPECT_EQ(Num(chi[0], "Chi-Square"), 1);
+    EXPECT_NEAR(Num(chi[0], "Prob"), 0.606530659712633, 1e-12);
+    EXPECT_EQ(SqliteRows(dbPath, "SELECT typeof(code), code, Observed FROM Out2 ORDER BY StatOutputID"),
+              (std::vector<std::string>{"text " + a + " 3.0", "text " + c + " 2.0", "text " + b + " 1.0"}));
+
+    // Rows by the integer, columns by its computed text: the grouped query's route.
+    ASSERT_TRUE(analyse("P", "Crosstab", "KV", {{"id", "G", 1}, {"code", "C", 1}}, {{"XType", "C"}}))
+        << engine->get_ErrorInfo();
+    EXPECT_EQ(SqliteRows(dbPath, "SELECT typeof(id), id, \"" + a + "\", \"" + c + "\", \"" + b +
+                                     "\" FROM Out1 WHERE DataType = 'Data: Count' ORDER BY StatOutputID"),
+              (std::vector<std::string>{"integer " + a + " 3.0 - -", "integer " + c + " - 2.0 -",
+                                        "integer " + b + " - - 1.0"}));
+}
+
 TEST(SqlNames, BracketsAndFileClauses) {
     EXPECT_EQ(BracketName("Sales 2024"), "[Sales 2024]");
     EXPECT_THROW(BracketName("a]b"), vb::VbError);

@@ -458,6 +458,8 @@ void CXTab::RefuseTexts(const std::string& strUserTable) {
 }
 
 // The sum of field i of the current row held exactly; x where none is.
+// Held sums that do not round to the query's own sum x cannot give the cell:
+// the run is refused naming the field rather than writing a wrong table.
 ExactSum CXTab::CellExact(int i, double x) const {
     if (tally_) return tally_->Exact(tallyRow_, i);
     const size_t at = static_cast<size_t>(i);
@@ -467,8 +469,16 @@ ExactSum CXTab::CellExact(int i, double x) const {
         std::string_view bytes;
         ExactSum sum;
         if (data_->Fields(partsOf_[at])->StoredValue(whole, real, bytes) == dao::Field::Stored::kBlob &&
-            dao::SqlSum::FromParts(bytes, sum))
+            dao::SqlSum::FromParts(bytes, sum)) {
+            if (sum.Value() != x && std::isfinite(x)) {
+                const int j = i > nG_ + nX_ ? i - nG_ - nX_ : i - nG_;
+                throw vb::VbError(vb::err::kOverflow,
+                                  "The grouped query's sum of the field '" + DataFieldName(j) +
+                                      "' could not be held exactly; the cross-tabulation was not written.",
+                                  "CellExact");
+            }
             return sum;
+        }
     }
     return Single(x);
 }

@@ -531,8 +531,9 @@ void CNonParamChiSquare::WriteDetail(const ValueRow& row) {
         WriteGroupValues(detail_, *fields_, detailKey_, {.groupFields = nG_});
         detail_->Fields(std::string_view("Compare_Field"))->Value(compare_);
         if (!value.IsNull()) {
-            const bool asText =
-                compareType_ != commonType_ && !(dao::IsNumberType(compareType_) && dao::IsNumberType(commonType_));
+            // A column of no type keeps every value as it is.
+            const bool asText = commonType_ != dao::dbNoType && compareType_ != commonType_ &&
+                                !(dao::IsNumberType(compareType_) && dao::IsNumberType(commonType_));
             detail_->Fields(std::string_view("Compare_Value"))->Value(asText ? vb::Variant(value.ToString()) : value);
         }
     }

@@ -319,7 +319,9 @@ void GroupFamily::WriteDetailRow(size_t k, size_t c, int j, const GroupValues& g
         detail_->Fields(std::string_view(CompareName(c)))->Value(value);
     } else {
         detail_->Fields(std::string_view("Compare_Field"))->Value(CompareName(c));
-        const bool sameType = types_.at(static_cast<size_t>(CompareAt(c))) == compareType_;
+        // A column of no type keeps every value as it is.
+        const bool sameType =
+            compareType_ == dao::dbNoType || types_.at(static_cast<size_t>(CompareAt(c))) == compareType_;
         detail_->Fields(std::string_view("Compare_Value"))
             ->Value(sameType || value.IsNull() ? value : vb::Variant(value.ToString()));
     }
