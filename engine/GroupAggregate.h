@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KeyOrder.h"
 #include "dao/Dao.h"
 #include "dao/SqlSum.h"
 #include "vb/Variant.h"
@@ -91,10 +92,10 @@ private:
     std::vector<Aggregate> aggregates_;
     size_t mostGroups_;
     std::vector<dao::Field*> keyFields_, valueFields_, weightFields_;
-    std::vector<bool> noCase_;    // per key: text compares without regard to ASCII case
-    std::vector<bool> computed_;  // per key: no table column (collation unknown)
-    std::vector<Group> groups_;   // in the order they were first met
-    std::vector<size_t> order_;   // groups_ in key order
+    std::vector<keys::Collation> collations_;  // per key: how its text compares
+    std::vector<bool> computed_;               // per key: no table column (collation unknown)
+    std::vector<Group> groups_;                // in the order they were first met
+    std::vector<size_t> order_;                // groups_ in key order
     std::unordered_map<std::string, size_t> index_;
     std::string probe_;  // the current record's canonical key
 };

@@ -490,6 +490,38 @@ PagingSource PagingSourceOf(const RecordsetState& rs) {
 
 bool RecordsetClosed(const RecordsetState& rs) { return rs.closed || !rs.run || !rs.run->db; }
 
+int32_t ColumnCollatingOrder(RecordsetState& s, int column) {
+    if (RecordsetClosed(s) || !s.main) return dbSortNeutral;
+    sqlite3_stmt* st = s.main.get();
+    const int n = sqlite3_column_count(st);
+    const int k = column + s.off;
+    if (k < 0 || k >= n) return dbSortNeutral;
+    // The statement's column k under a name of its own, in a set of no rows
+    // joined with two texts that differ only in case, or in a trailing blank:
+    // UNION keeps one of the two exactly when the column's collation (which
+    // the leftmost select gives the compound) finds them equal.
+    std::string names;
+    for (int c = 0; c < n; ++c) names += (c ? ",c" : "c") + std::to_string(c);
+    std::string body = s.sql;
+    while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
+        body.pop_back();
+    const std::string from = "(SELECT c" + std::to_string(k) + " FROM __dao_collation WHERE 0 UNION SELECT ";
+    const std::string sql = "WITH __dao_collation(" + names + ") AS (" + body + "\n) SELECT (SELECT count(*) FROM " +
+                            from + "'a' UNION SELECT 'A')), (SELECT count(*) FROM " + from + "'a' UNION SELECT 'a '))";
+    const HoldConnection hold(s.run->db);
+    sqlite3_stmt* probe = nullptr;
+    int32_t order = dbSortNeutral;
+    if (sqlite3_prepare_v2(s.run->db, sql.c_str(), -1, &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW) {
+        if (sqlite3_column_int(probe, 0) == 1)
+            order = dbSortGeneral;
+        else if (sqlite3_column_int(probe, 1) == 1)
+            order = dbSortTrailingBlanks;
+    }
+    sqlite3_finalize(probe);
+    return order;
+}
+
 void ParkRecordset(RecordsetState& rs) { rs.Park(); }
 
 // --- Field values -----------------------------------------------------------------------------
@@ -750,10 +782,13 @@ void Describe(RecordsetState& s) {
                 if (sqlite3_table_column_metadata(s.run->db, schema, table, origin, &dt, &coll, &nn, &pk, &ai) ==
                         SQLITE_OK &&
                     (def->type == dbText || def->type == dbMemo))
-                    def->collatingOrder = coll && vb::EqualsNoCase(coll, "NOCASE") ? dbSortGeneral : dbSortNeutral;
+                    def->collatingOrder = CollatingOrderOf(coll);
             }
-        } else if (const char* decl = sqlite3_column_decltype(st, c)) {
-            InferType(decl, *def);
+        } else {
+            if (const char* decl = sqlite3_column_decltype(st, c)) InferType(decl, *def);
+            // An expression (a view's "g COLLATE NOCASE", "lower(g)") has no
+            // table column whose collation tells how SQLite compares it.
+            def->collationOfQuery = true;
         }
         s.tableCol.push_back(tcol);
         s.defs.push_back(def);
@@ -1214,6 +1249,7 @@ Stmt& FindStatement(RecordsetState& s, const std::string& criteria) {
         const FieldDef& f = *s.defs[i];
         with += (i ? ", ?" : "?") + std::to_string(i + 1);
         if (f.collatingOrder == dbSortGeneral) with += " COLLATE NOCASE";
+        if (f.collatingOrder == dbSortTrailingBlanks) with += " COLLATE RTRIM";
         with += " AS " + QuoteId(f.name);
     }
     with += ") ";
