@@ -497,27 +497,25 @@ int32_t ColumnCollatingOrder(RecordsetState& s, int column) {
     const int k = column + s.off;
     if (k < 0 || k >= n) return dbSortNeutral;
     // The statement's column k under a name of its own, in a set of no rows
-    // joined with two texts that differ only in case, or in a trailing blank:
-    // UNION keeps one of the two exactly when the column's collation (which
-    // the leftmost select gives the compound) finds them equal.
+    // (its query is never run) joined by UNION, which keeps one of two texts
+    // that the column's collation (the leftmost select gives it to the
+    // compound) finds equal: of 'a', 'A', 'c' and 'c ' NOCASE keeps three,
+    // one of them an a; RTRIM three, two of them an a; binary all four.
     std::string names;
     for (int c = 0; c < n; ++c) names += (c ? ",c" : "c") + std::to_string(c);
     std::string body = s.sql;
     while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
         body.pop_back();
-    const std::string from = "(SELECT c" + std::to_string(k) + " FROM __dao_collation WHERE 0 UNION SELECT ";
-    const std::string sql = "WITH __dao_collation(" + names + ") AS (" + body + "\n) SELECT (SELECT count(*) FROM " +
-                            from + "'a' UNION SELECT 'A')), (SELECT count(*) FROM " + from + "'a' UNION SELECT 'a '))";
+    const std::string sql = "WITH __dao_collation(" + names + ") AS NOT MATERIALIZED (" + body +
+                            "\n) SELECT count(*), sum(unicode(x) IN (65, 97)) FROM (SELECT c" + std::to_string(k) +
+                            " AS x FROM __dao_collation WHERE 0 UNION SELECT 'a' UNION SELECT 'A' UNION SELECT 'c' "
+                            "UNION SELECT 'c ')";
     const HoldConnection hold(s.run->db);
     sqlite3_stmt* probe = nullptr;
     int32_t order = dbSortNeutral;
     if (sqlite3_prepare_v2(s.run->db, sql.c_str(), -1, &probe, nullptr) == SQLITE_OK &&
-        sqlite3_step(probe) == SQLITE_ROW) {
-        if (sqlite3_column_int(probe, 0) == 1)
-            order = dbSortGeneral;
-        else if (sqlite3_column_int(probe, 1) == 1)
-            order = dbSortTrailingBlanks;
-    }
+        sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 3)
+        order = sqlite3_column_int(probe, 1) == 1 ? dbSortGeneral : dbSortTrailingBlanks;
     sqlite3_finalize(probe);
     return order;
 }
