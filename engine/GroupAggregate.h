@@ -12,7 +12,7 @@
 //
 // It holds one entry per group, at most kMostGroups of them, and gives up
 // where its rows could differ from the database's: too many groups, text in
-// a key of a computed column (whose collation the record set does not tell),
+// a key of a computed column (a view's expression: left to the query),
 // a sum of text, of integers that overflow, or beyond the largest Double
 // (the query's error or its refusal of an infinity is the run's then).
 // The caller then runs the grouped query instead.
@@ -93,7 +93,7 @@ private:
     size_t mostGroups_;
     std::vector<dao::Field*> keyFields_, valueFields_, weightFields_;
     std::vector<keys::Collation> collations_;  // per key: how its text compares
-    std::vector<bool> computed_;               // per key: no table column (collation unknown)
+    std::vector<bool> computed_;               // per key: no table column
     std::vector<Group> groups_;                // in the order they were first met
     std::vector<size_t> order_;                // groups_ in key order
     std::unordered_map<std::string, size_t> index_;

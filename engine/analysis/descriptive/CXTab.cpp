@@ -496,9 +496,10 @@ void CXTab::Next() {
 }
 
 // A valid, unique result-column name for a column value: characters a
-// column name cannot hold, and blanks at either end, become "_", the name is cut to 64 characters, and
-// a name already taken (by a leading column or an earlier value) gets a
-// numbered suffix. The value itself stays the lookup key and the label.
+// column name cannot hold, and blanks at either end, become "_", the name is
+// cut to 64 characters, and a name already taken (by a leading column or an
+// earlier value) gets a numbered suffix. The value itself stays the lookup
+// key and the label.
 // The length in bytes of the valid UTF-8 character at s[i], or 0 for a byte
 // that starts none.
 size_t Utf8CharLength(const std::string& s, size_t i) {
