@@ -157,10 +157,13 @@ void RunContext::Quarn_InitFieldTypes(const dao::RecordsetPtr& rs, int16_t n, co
     const size_t count = n > 0 ? static_cast<size_t>(n) : 0;
     lngTypes.assign(count + 1, 0);
     lngSizes.assign(count + 1, 0);
+    keyCollations_.assign(count + 1, keys::Collation::kBinary);
     for (size_t i = 1; i <= count; ++i) {
         const dao::FieldPtr& f = rs->Fields(std::string_view(strFields.at(i)));
         lngTypes[i] = ResultColumnType(*f);
         lngSizes[i] = lngTypes[i] == dao::dbNoType ? 0 : f->Size();
+        // Each key by its own column's collation, as the database groups it.
+        keyCollations_[i] = keys::CollationOf(*f);
     }
     // Text group values are compared with case exactly when the source sorts
     // its text with case. Only text columns have a sort order of their own
@@ -239,12 +242,17 @@ bool RunContext::Quarn_SameRecords_b(int16_t n, bool fCompare, std::vector<vb::V
             continue;
         }
         if (current.IsNull()) return true;
-        // Texts of the same bytes are the same under either comparison.
+        // Texts of the same bytes are the same under every collation.
         if (saved.IsString() && current.IsString() && saved.String() == current.String()) continue;
-        const vb::CompareMethod method = saved.IsString() && caseSensitive_ ? vb::vbBinaryCompare : vb::vbTextCompare;
-        if (vb::CompareVariants(saved, current, method) != 0) return true;
+        if (!keys::SameKey(saved, current, KeyCollation(i))) return true;
     }
     return false;
+}
+
+keys::Collation RunContext::KeyCollation(int16_t intPos) const {
+    const auto at = static_cast<size_t>(intPos);
+    if (intPos > 0 && at < keyCollations_.size()) return keyCollations_[at];
+    return caseSensitive_ ? keys::Collation::kBinary : keys::Collation::kNoCase;
 }
 
 bool RunContext::Quarn_SameValue(const vb::Variant& varA, const vb::Variant& varB, const bool& fIgnoreCase) const {
@@ -253,7 +261,6 @@ bool RunContext::Quarn_SameValue(const vb::Variant& varA, const vb::Variant& var
     ProcScope scope(ErrStack(), kProc);
     if (varA.IsNull()) return varB.IsNull();
     if (varB.IsNull()) return false;
-    if (!varA.IsString()) return vb::CompareVariants(varA, varB, vb::vbTextCompare) == 0;
-    if (!fIgnoreCase && caseSensitive_) return vb::CompareVariants(varA, varB, vb::vbBinaryCompare) == 0;
-    return vb::CompareVariants(varA, varB, vb::vbTextCompare) == 0;
+    const bool withCase = !fIgnoreCase && caseSensitive_;
+    return keys::SameKey(varA, varB, withCase ? keys::Collation::kBinary : keys::Collation::kNoCase);
 }

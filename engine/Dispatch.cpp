@@ -362,7 +362,7 @@ static std::string CheckCompareValues(RunContext& q, const CZantelsScenario& s, 
         dao::RecordsetPtr rs = q.SourceDatabase()->OpenRecordset(
             "SELECT DISTINCT " + f + " FROM " + BracketName(s.Table()) + ";", dao::dbOpenForwardOnly, dao::dbReadOnly);
         for (; !rs->Eof() && values <= kMostCompareValues; rs->MoveNext()) {
-            vb::Variant v = rs->Fields(0)->Value();
+            vb::Variant v = keys::KeyValue(*rs->Fields(0));
             if (!v.IsNull()) ++values;
             list.values.push_back(std::move(v));
         }

@@ -25,32 +25,6 @@ int KindRank(StoredKind kind) {
     return 0;
 }
 
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
-
-int Sign(int64_t v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
-
-// The binary collation: bytes, then length.
-int CompareBinary(const std::string& a, const std::string& b) {
-    const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    return r != 0 ? r : Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
-}
-
-// The NOCASE collation: ASCII letters folded, byte by byte up to the shorter
-// length or a zero byte of the first text, then the lengths.
-int CompareNoCase(const std::string& a, const std::string& b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(a.data());
-    const auto* y = reinterpret_cast<const unsigned char*>(b.data());
-    size_t n = std::min(a.size(), b.size());
-    while (n > 0 && *x != 0 && FoldAscii(*x) == FoldAscii(*y)) {
-        ++x, ++y, --n;
-    }
-    if (n > 0) {
-        const int r = FoldAscii(*x) - FoldAscii(*y);
-        if (r != 0) return r;
-    }
-    return Sign(static_cast<int64_t>(a.size()) - static_cast<int64_t>(b.size()));
-}
-
 // An integer against a Double, exactly.
 int CompareIntReal(int64_t i, double d) {
     if (d >= 9223372036854775808.0) return -1;
@@ -71,7 +45,7 @@ GroupAggregate::GroupAggregate(dao::RecordsetPtr rs, int keys, std::vector<Aggre
     for (int k = 0; k < keys_; ++k) {
         const dao::FieldPtr& f = rs_->Fields(k);
         keyFields_.push_back(f.get());
-        noCase_.push_back(f->CollatingOrder() == dao::dbSortGeneral);
+        collations_.push_back(keys::CollationOf(*f));
         computed_.push_back(f->SourceTable().empty());
     }
     for (const Aggregate& a : aggregates_) {
@@ -121,7 +95,7 @@ bool GroupAggregate::AddRecord(int64_t record) {
 // database finds the keys equal. A number is an integer where it is one (1
 // and 1.0 are equal), else its Double; NOCASE text is its bytes with ASCII
 // letters folded, up to a zero byte (the collation reads no further), with
-// the length. False for text in a computed key.
+// the length (see keys::AppendTextKey). False for text in a computed key.
 bool GroupAggregate::ReadKey() {
     probe_.clear();
     int64_t integer = 0;
@@ -150,16 +124,9 @@ bool GroupAggregate::ReadKey() {
             case StoredKind::kBlob: {
                 if (kind == StoredKind::kText && computed_[static_cast<size_t>(k)]) return false;
                 probe_ += kind == StoredKind::kText ? 'T' : 'B';
-                const uint64_t length = bytes.size();
-                AppendBytes(probe_, &length, sizeof length);
-                if (kind == StoredKind::kText && noCase_[static_cast<size_t>(k)]) {
-                    size_t i = 0;
-                    for (; i < bytes.size() && bytes[i] != '\0'; ++i)
-                        probe_ += static_cast<char>(FoldAscii(static_cast<unsigned char>(bytes[i])));
-                    probe_ += '\0';
-                } else {
-                    probe_.append(bytes);
-                }
+                keys::AppendTextKey(probe_, bytes,
+                                    kind == StoredKind::kText ? collations_[static_cast<size_t>(k)]
+                                                              : keys::Collation::kBinary);
                 break;
             }
         }
@@ -177,7 +144,7 @@ void GroupAggregate::AddGroup(int64_t record) {
         Stored& s = group.keys.emplace_back();
         s.kind = keyFields_[static_cast<size_t>(k)]->StoredValue(s.integer, s.real, bytes);
         s.bytes.assign(bytes.data(), bytes.size());
-        group.labels.push_back(keyFields_[static_cast<size_t>(k)]->Value());
+        group.labels.push_back(keys::KeyValue(*keyFields_[static_cast<size_t>(k)]));
     }
 }
 
@@ -251,9 +218,9 @@ int GroupAggregate::CompareKey(const Stored& a, const Stored& b, int k) const {
             if (b.kind == StoredKind::kInteger) return -CompareIntReal(b.integer, a.real);
             return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
         case StoredKind::kText:
-            return noCase_[static_cast<size_t>(k)] ? CompareNoCase(a.bytes, b.bytes) : CompareBinary(a.bytes, b.bytes);
+            return keys::CompareText(a.bytes, b.bytes, collations_[static_cast<size_t>(k)]);
         case StoredKind::kBlob:
-            return CompareBinary(a.bytes, b.bytes);
+            return keys::CompareText(a.bytes, b.bytes, keys::Collation::kBinary);
     }
     return 0;
 }

@@ -12,7 +12,7 @@
 //
 // It holds one entry per group, at most kMostGroups of them, and gives up
 // where its rows could differ from the database's: too many groups, text in
-// a key of a computed column (whose collation the record set does not tell),
+// a key of a computed column (a view's expression: left to the query),
 // a sum of text, of integers that overflow, or beyond the largest Double
 // (the query's error or its refusal of an infinity is the run's then).
 // The caller then runs the grouped query instead.
@@ -23,6 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "KeyOrder.h"
 #include "dao/Dao.h"
 #include "dao/SqlSum.h"
 #include "vb/Variant.h"
@@ -91,10 +92,10 @@ private:
     std::vector<Aggregate> aggregates_;
     size_t mostGroups_;
     std::vector<dao::Field*> keyFields_, valueFields_, weightFields_;
-    std::vector<bool> noCase_;    // per key: text compares without regard to ASCII case
-    std::vector<bool> computed_;  // per key: no table column (collation unknown)
-    std::vector<Group> groups_;   // in the order they were first met
-    std::vector<size_t> order_;   // groups_ in key order
+    std::vector<keys::Collation> collations_;  // per key: how its text compares
+    std::vector<bool> computed_;               // per key: no table column
+    std::vector<Group> groups_;                // in the order they were first met
+    std::vector<size_t> order_;                // groups_ in key order
     std::unordered_map<std::string, size_t> index_;
     std::string probe_;  // the current record's canonical key
 };

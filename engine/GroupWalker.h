@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KeyOrder.h"
 #include "dao/Dao.h"
 #include "vb/Variant.h"
 #include "vb/VbError.h"
@@ -97,8 +98,8 @@ struct StoredKey {
     }
 };
 
-// A field's value read again only when its stored value changes: records
-// that store the same value read as identical values.
+// A key field's value (see keys::KeyValue) read again only when its stored
+// value changes: records that store the same value read as identical values.
 class StoredValueCache {
 public:
     // Puts the field's value in the current record into `value` when its
@@ -108,7 +109,7 @@ public:
         if (keyed_ && key_.Matches(stored)) return false;
         key_.Keep(stored);
         keyed_ = false;
-        value = field.Value();
+        value = keys::KeyValue(field);
         keyed_ = true;
         return true;
     }
@@ -156,6 +157,8 @@ public:
 
     // The value of the field strFields[intPos] in the current record.
     vb::Variant Value(int16_t intPos) const;
+    // The same as a key (see keys::KeyValue).
+    vb::Variant KeyValue(int16_t intPos) const { return keys::KeyValue(*FieldAt(intPos)); }
     // The same as the database stores it.
     StoredView Stored(int16_t intPos) const { return StoredView(*FieldAt(intPos)); }
     // The value into `value` when the stored value changed since the cache's

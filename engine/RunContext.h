@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "KeyOrder.h"
 #include "SortedBounds.h"
 #include "dao/Dao.h"
 #include "vb/Variant.h"
@@ -108,7 +109,8 @@ public:
     // Re-sizes both arrays to 0..n and fills 1..n with the type and size of
     // the named fields of rs, as the result columns that copy them take
     // them (see ResultColumnType); sets CaseSensitive when the first field
-    // does not use the general sort order.
+    // does not use the general sort order, and keeps each field's collation,
+    // by which the row tests compare its values.
     void Quarn_InitFieldTypes(const dao::RecordsetPtr& rs, int16_t n, const std::vector<std::string>& strFields,
                               std::vector<int32_t>& lngTypes, std::vector<int32_t>& lngSizes);
 
@@ -126,18 +128,30 @@ public:
     double WeightOf(double value) const;
     // Group break test over the one-based value arrays 1..n. fCompare False
     // copies current into saved and returns False; True returns whether any
-    // position differs (Null equals only Null; texts ignore case unless
-    // CaseSensitive).
+    // position differs as the database tells keys apart (see KeyOrder.h):
+    // each position by its field's collation (see KeyCollation).
     bool Quarn_SameRecords_b(int16_t n, bool fCompare, std::vector<vb::Variant>& varSaved,
                              const std::vector<vb::Variant>& varCurrent);
-    // Whether two values count as the same: Null equals only Null; a text
-    // compares without case when fIgnoreCase or when CaseSensitive is off.
+    // Whether two values count as the same: Null equals only Null, a number
+    // no text; a text compares without case when fIgnoreCase or when
+    // CaseSensitive is off.
     bool Quarn_SameValue(const vb::Variant& varA, const vb::Variant& varB, const bool& fIgnoreCase) const;
+    // The collation of the field at position intPos of the field array last
+    // given to Quarn_InitFieldTypes; without one, NOCASE unless CaseSensitive.
+    keys::Collation KeyCollation(int16_t intPos) const;
+    // Whether two values of the field at position intPos are one key.
+    bool SameKeyAt(int16_t intPos, const vb::Variant& varA, const vb::Variant& varB) const {
+        return keys::SameKey(varA, varB, KeyCollation(intPos));
+    }
     // The SQL condition, in parentheses, that keeps the present values of a
     // field under the missing-value mode; empty without a mode.
     std::string Quarn_DataWhere(const std::string& strField) const;
     // The bracketed field's value where Quarn_DataWhere holds, else Null.
     std::string DataValueSql(const std::string& strField) const;
+    // The SQL condition, in parentheses, that a key value is not blank: not
+    // Null, and not a text that is empty once its blanks are trimmed (what
+    // an import leaves for an empty cell).
+    static std::string NotBlankSql(const std::string& strValue) { return "(Trim(" + strValue + ") <> '')"; }
     // A field's value for SQL that compares, sorts, groups, counts or adds
     // it: `strExpr` (the bracketed name when empty), or NULLIF(strExpr, '')
     // where strTable of the source database declares the field a number that
@@ -261,6 +275,7 @@ private:
     std::string tempFilePath_;
     dao::RecordsetPtr dataRs_, outputRs_, outputRs2_;
     bool caseSensitive_ = false;
+    std::vector<keys::Collation> keyCollations_;  // by field position, from 1
     bool showStatus_ = false;
     StatusSink statusSink_;
     MissingValues missing_;

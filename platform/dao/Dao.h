@@ -20,7 +20,9 @@
 //   DEFAULT; unique indexes), so SQL statements and record sets obey the same
 //   rules. The constraint name tells which DAO error a failure maps back to.
 // - Text columns are COLLATE NOCASE (CollatingOrder 1033); another collation
-//   reports 1024 (binary). Booleans are -1/0, dates ISO-8601 text.
+//   reports 1024 (binary) or dbSortTrailingBlanks (RTRIM). A column of a query
+//   reports the collation SQLite compares it by, a computed column's (such as
+//   a view's "g COLLATE NOCASE") included. Booleans are -1/0, dates ISO-8601 text.
 // - An auto-increment Long is the table's INTEGER PRIMARY KEY AUTOINCREMENT
 //   (rowid alias): SQLite then assigns new numbers, never reuses them and
 //   accepts explicit values, which is what Jet's counters do. A table can
@@ -169,6 +171,9 @@ inline constexpr int32_t dbUseJet = 2;
 
 inline constexpr int32_t dbSortNeutral = 1024;
 inline constexpr int32_t dbSortGeneral = 1033;
+// The layer's own: bytes compared as in dbSortNeutral once trailing blanks are
+// cut (a column of SQLite's RTRIM collation).
+inline constexpr int32_t dbSortTrailingBlanks = 2048;
 inline constexpr int32_t dbSortUndefined = -1;
 
 inline constexpr const char* dbLangGeneral = ";LANGID=0x0409;CP=1252;COUNTRY=0";

@@ -258,6 +258,12 @@ std::string Stmt::Text(int col) const {
 
 // --- values ----------------------------------------------------------------------
 
+int32_t CollatingOrderOf(const char* name) {
+    if (name && vb::EqualsNoCase(name, "NOCASE")) return dbSortGeneral;
+    if (name && vb::EqualsNoCase(name, "RTRIM")) return dbSortTrailingBlanks;
+    return dbSortNeutral;
+}
+
 void InferType(std::string_view declType, FieldDef& f) {
     std::string d = vb::UCase(declType);
     auto has = [&](const char* s) { return d.find(s) != std::string::npos; };
@@ -809,7 +815,7 @@ void DatabaseImpl::ReadColumns(TableInfo& info) {
                 f.attributes |= dbAutoIncrField;
                 info.autoIncrement = static_cast<int>(info.fields.size());
             }
-            f.collatingOrder = coll && vb::EqualsNoCase(coll, "NOCASE") ? dbSortGeneral : dbSortNeutral;
+            f.collatingOrder = CollatingOrderOf(coll);
         }
         if (f.type != dbText && f.type != dbMemo) f.collatingOrder = dbSortNeutral;
         info.fields.push_back(std::move(f));

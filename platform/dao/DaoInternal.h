@@ -106,6 +106,16 @@ void CommitOrRaise(DatabaseImpl& d, std::string_view sql);
 // A value's kind as stored and its number or bytes (valid while the value is).
 Field::Stored StoredOf(sqlite3_value* v, int64_t& integer, double& real, std::string_view& bytes);
 
+// The CollatingOrder of a column of SQLite's collation `name` (null: BINARY).
+int32_t CollatingOrderOf(const char* name);
+
+struct FieldDef;
+struct RecordsetState;
+// The collation SQLite compares column `column` of an open record set by,
+// asked of SQLite once: a computed column carries the collation of its
+// expression, which no column metadata tells.
+int32_t ColumnCollatingOrder(RecordsetState& rs, int column);
+
 // Jet facts of a column.
 struct FieldDef {
     std::string name;
@@ -119,6 +129,9 @@ struct FieldDef {
     std::string validationText;
     int16_t ordinal = 0;
     int32_t collatingOrder = dbSortGeneral;
+    // A computed column of a record set: its collation is asked of SQLite
+    // when first wanted (see ColumnCollatingOrder).
+    bool collationOfQuery = false;
     std::string sourceTable;
     std::string sourceField;
     // The table checks every value against type and size (the catalog

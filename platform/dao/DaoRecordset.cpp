@@ -490,6 +490,36 @@ PagingSource PagingSourceOf(const RecordsetState& rs) {
 
 bool RecordsetClosed(const RecordsetState& rs) { return rs.closed || !rs.run || !rs.run->db; }
 
+int32_t ColumnCollatingOrder(RecordsetState& s, int column) {
+    if (RecordsetClosed(s) || !s.main) return dbSortNeutral;
+    sqlite3_stmt* st = s.main.get();
+    const int n = sqlite3_column_count(st);
+    const int k = column + s.off;
+    if (k < 0 || k >= n) return dbSortNeutral;
+    // The statement's column k under a name of its own, in a set of no rows
+    // (its query is never run) joined by UNION, which keeps one of two texts
+    // that the column's collation (the leftmost select gives it to the
+    // compound) finds equal: of 'a', 'A', 'c' and 'c ' NOCASE keeps three,
+    // one of them an a; RTRIM three, two of them an a; binary all four.
+    std::string names;
+    for (int c = 0; c < n; ++c) names += (c ? ",c" : "c") + std::to_string(c);
+    std::string body = s.sql;
+    while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
+        body.pop_back();
+    const std::string sql = "WITH __dao_collation(" + names + ") AS NOT MATERIALIZED (" + body +
+                            "\n) SELECT count(*), sum(unicode(x) IN (65, 97)) FROM (SELECT c" + std::to_string(k) +
+                            " AS x FROM __dao_collation WHERE 0 UNION SELECT 'a' UNION SELECT 'A' UNION SELECT 'c' "
+                            "UNION SELECT 'c ')";
+    const HoldConnection hold(s.run->db);
+    sqlite3_stmt* probe = nullptr;
+    int32_t order = dbSortNeutral;
+    if (sqlite3_prepare_v2(s.run->db, sql.c_str(), -1, &probe, nullptr) == SQLITE_OK &&
+        sqlite3_step(probe) == SQLITE_ROW && sqlite3_column_int(probe, 0) == 3)
+        order = sqlite3_column_int(probe, 1) == 1 ? dbSortGeneral : dbSortTrailingBlanks;
+    sqlite3_finalize(probe);
+    return order;
+}
+
 void ParkRecordset(RecordsetState& rs) { rs.Park(); }
 
 // --- Field values -----------------------------------------------------------------------------
@@ -755,10 +785,13 @@ void Describe(RecordsetState& s) {
                 if (sqlite3_table_column_metadata(s.run->db, schema, table, origin, &dt, &coll, &nn, &pk, &ai) ==
                         SQLITE_OK &&
                     (def->type == dbText || def->type == dbMemo))
-                    def->collatingOrder = coll && vb::EqualsNoCase(coll, "NOCASE") ? dbSortGeneral : dbSortNeutral;
+                    def->collatingOrder = CollatingOrderOf(coll);
             }
-        } else if (const char* decl = sqlite3_column_decltype(st, c)) {
-            InferType(decl, *def);
+        } else {
+            if (const char* decl = sqlite3_column_decltype(st, c)) InferType(decl, *def);
+            // An expression (a view's "g COLLATE NOCASE", "lower(g)") has no
+            // table column whose collation tells how SQLite compares it.
+            def->collationOfQuery = true;
         }
         s.tableCol.push_back(tcol);
         s.defs.push_back(def);
@@ -1219,6 +1252,7 @@ Stmt& FindStatement(RecordsetState& s, const std::string& criteria) {
         const FieldDef& f = *s.defs[i];
         with += (i ? ", ?" : "?") + std::to_string(i + 1);
         if (f.collatingOrder == dbSortGeneral) with += " COLLATE NOCASE";
+        if (f.collatingOrder == dbSortTrailingBlanks) with += " COLLATE RTRIM";
         with += " AS " + QuoteId(f.name);
     }
     with += ") ";

@@ -129,7 +129,13 @@ void Field::ValidationText(const std::string& text) {
     def_->validationText = text;
 }
 int16_t Field::OrdinalPosition() const { return def_->ordinal; }
-int32_t Field::CollatingOrder() const { return def_->collatingOrder; }
+int32_t Field::CollatingOrder() const {
+    if (def_->collationOfQuery && rs_) {
+        def_->collatingOrder = ColumnCollatingOrder(*rs_, column_);
+        def_->collationOfQuery = false;
+    }
+    return def_->collatingOrder;
+}
 std::string Field::SourceTable() const { return def_->sourceTable; }
 std::string Field::SourceField() const { return def_->sourceField; }
 bool Field::TypeChecked() const { return def_->typeChecked; }

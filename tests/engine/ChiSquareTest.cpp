@@ -293,9 +293,12 @@ TEST_F(ChiSquare, CountsAreTheGroupedQueryRowsForEveryKindOfKey) {
     scenario.options = {{"ChiAll", true}, {"ChiDetail", true}};
     ASSERT_TRUE(Run(AddScenario(db, scenario))) << engine->get_ErrorInfo();
 
-    const auto values = ReadQueryRows(db, "SELECT DISTINCT C FROM Mixed WHERE W > 0 ORDER BY C;");
-    const auto groups =
-        ReadQueryRows(db, "SELECT G, C, Sum(W) AS S FROM Mixed WHERE W > 0 GROUP BY G, C ORDER BY G, C;");
+    // With whether each value is a text: the number 10 and the text '10'
+    // read alike.
+    const std::string isText = "IIf(typeof(C) = 'text', 1, 0) AS K";
+    const auto values = ReadQueryRows(db, "SELECT C, " + isText + " FROM Mixed WHERE W > 0 GROUP BY C ORDER BY C;");
+    const auto groups = ReadQueryRows(db, "SELECT G, C, " + isText +
+                                              ", Sum(W) AS S FROM Mixed WHERE W > 0 GROUP BY G, C ORDER BY G, C;");
     ASSERT_EQ(values.size(), 6u);  // Null, 2, 2.5, 10, '10', 'Red'
     const auto detail = ReadResultRows(db, "Out2");
     // Every value in every group, in the order of the values.
@@ -307,7 +310,8 @@ TEST_F(ChiSquare, CountsAreTheGroupedQueryRowsForEveryKindOfKey) {
         // A value the group has is named as the group's first record has it,
         // one it lacks as the whole source's first record.
         const bool present = g < groups.size() && text(row.at("G")) == text(groups[g].at("G")) &&
-                             text(row.at("C")) == text(groups[g].at("C"));
+                             text(row.at("C")) == text(groups[g].at("C")) &&
+                             values[i % values.size()].at("K").ToString() == groups[g].at("K").ToString();
         if (!present) {
             EXPECT_EQ(text(row.at("C")), text(values[i % values.size()].at("C"))) << "row " << i;
         }

@@ -107,7 +107,7 @@ TEST_F(CrosstabTest, CountsPercentsExpectedAndChiSquareOnTwoByTwo) {
     EXPECT_NEAR(Num(chi[0], "Cramer's_V"), std::sqrt(x2 / 100), 1e-12);
 }
 
-TEST_F(CrosstabTest, SparseTwoByThreeWeightedWithBlanksAroundValues) {
+TEST_F(CrosstabTest, SparseTwoByThreeWeightedWithValuesTheCollationJoins) {
     // Weighted counts (r1: a 6, c 4; r2: a 4, b 6); b and c each miss a row.
     AppendRows({
         {"r1", "a", 1.0, N, N, 3.0},
@@ -117,7 +117,7 @@ TEST_F(CrosstabTest, SparseTwoByThreeWeightedWithBlanksAroundValues) {
         {"r1", "c", 1.0, N, N, 4.0},
         {"r2", "a", 1.0, N, N, 4.0},
         {"r2", "b", 1.0, N, N, 4.0},
-        {"r2", " b ", 1.0, N, N, 2.0},  // the column "b" once trimmed
+        {"r2", "B", 1.0, N, N, 2.0},  // the column "b" under the column's NOCASE
         {"r2", "b", 5.0, N, N, 0.0},
     });
     ASSERT_TRUE(Run(AddCrosstab("C", {{"G1", "G", 1}, {"G2", "C", 1}, {"X1", "X", 1}, {"W", "W", 1}})))
@@ -251,11 +251,11 @@ TEST_F(CrosstabTest, AwkwardColumnValuesAndSeveralRowFields) {
     ASSERT_TRUE(Run(AddCrosstab("C", {{"R1", "G", 1}, {"R2", "G", 2}, {"Col", "C", 1}, {"X", "X", 1}}, false, "T2")))
         << engine->get_ErrorInfo();
     const auto names = ColumnNames(db, "Out1");
-    ASSERT_EQ(names.size(), 13u);
+    ASSERT_EQ(names.size(), 14u);
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 7),
               (std::vector<std::string>{"StatOutputID", "R1", "DataField", "R2", "DataType", "RowSummary", "<NULL>"}));
     // Every value has a column of its own, named validly and uniquely.
-    for (const char* c : {"DataField_2", "x_y", "a_b", "q", "R2_2"}) {
+    for (const char* c : {"DataField_2", "x_y", "a_b", "q", "_q", "R2_2"}) {
         EXPECT_NE(std::find(names.begin(), names.end(), c), names.end()) << c;
     }
     EXPECT_NE(std::find(names.begin(), names.end(), std::string(64, 'L')), names.end());
@@ -268,7 +268,9 @@ TEST_F(CrosstabTest, AwkwardColumnValuesAndSeveralRowFields) {
         EXPECT_DOUBLE_EQ(Num(data[0], c), 1) << c;
     }
     EXPECT_DOUBLE_EQ(Num(data[0], "RowSummary"), 5);
-    EXPECT_DOUBLE_EQ(Num(data[1], "q"), 2);  // "q" and " q"
+    // "q" and " q" apart, as the column's collation tells them.
+    EXPECT_DOUBLE_EQ(Num(data[1], "q"), 1);
+    EXPECT_DOUBLE_EQ(Num(data[1], "_q"), 1);
     EXPECT_DOUBLE_EQ(Num(data[1], "R2_2"), 1);
     EXPECT_EQ(data[2].at("R1").String(), "o2");
     EXPECT_DOUBLE_EQ(Num(data[2], "<NULL>"), 1);

@@ -59,8 +59,9 @@ struct BlockRow {
 };
 
 struct XtabColumn {
-    std::string text;  // trimmed value text; empty for the Null entry
-    std::string name;  // the result column that holds it
+    vb::Variant value;  // the column field's value (Null for the Null entry)
+    std::string text;   // its text, which names the column; empty for Null
+    std::string name;   // the result column that holds it
 };
 
 // The chi-square sums of one block and data field, held divided by 2^scale
@@ -122,7 +123,7 @@ private:
     bool CalcValue(const XtabCell& cell, double& value) const;
     std::string CreateChi_b(const std::string& ChiTableName);
     std::string CreateColumns(const std::string& strUserTable);
-    std::string ListColumns(const std::vector<vb::Variant>& values);
+    std::string ListColumns(const std::vector<vb::Variant>& values, keys::Collation collation);
     bool TallyInMemory(const std::string& strUserTable);
     void RefuseTexts(const std::string& strUserTable);
     bool AtEnd() const;
@@ -173,7 +174,8 @@ private:
     std::vector<XtabColumn> cols_;  // 1..nCols
     int nCols_ = 0;
     bool firstNull_ = false;
-    std::unordered_map<std::string, int> columnByText_;
+    keys::Collation columnCollation_ = keys::Collation::kBinary;
+    std::unordered_map<std::string, int> columnByKey_;  // by keys::KeyText
     int lastColumn_ = 0;
     // The stored column value of the record read last and its column.
     StoredValueCache columnKey_;
@@ -247,7 +249,7 @@ std::string CXTab::Quarn_Xtab(const std::string& OutTableName, const std::string
                           if (query) RefuseTexts(strUserTable);
                           if (query && TallyInMemory(strUserTable)) {
                               data_ = z_->DataRecordset();
-                              return ListColumns(tally_->Values(nG_));
+                              return ListColumns(tally_->Values(nG_), z_->KeyCollation(nG_ + 1));
                           }
                           std::string text = CreateColumns(strUserTable);
                           if (!text.empty()) return text;
@@ -268,9 +270,9 @@ std::string CXTab::Quarn_Xtab(const std::string& OutTableName, const std::string
     return result;
 }
 
-// The column list: each distinct value of the column field, trimmed, in the
-// order the database returns them (Null first); later entries equal to an
-// earlier one without regard to case are dropped.
+// The column list: each distinct value of the column field as the database
+// tells them apart (the column's own collation), in the order the database
+// returns them (ascending, Null first).
 std::string CXTab::CreateColumns(const std::string& strUserTable) {
     ProcScope scope(ErrStack(), "CreateColumns");
     const std::string& field = fields_->at(static_cast<size_t>(nG_ + 1));
@@ -278,29 +280,29 @@ std::string CXTab::CreateColumns(const std::string& strUserTable) {
     dao::RecordsetPtr rs = z_->SourceDatabase()->OpenRecordset(
         "SELECT DISTINCT " + column + " FROM " + BracketName(strUserTable) + ";", dao::dbOpenSnapshot);
     std::vector<vb::Variant> values;
+    const keys::Collation collation = keys::CollationOf(*rs->Fields(0));
     while (!rs->Eof()) {
-        values.push_back(rs->Fields(0)->Value());
+        values.push_back(keys::KeyValue(*rs->Fields(0)));
         rs->MoveNext();
     }
     rs->Close();
-    return ListColumns(values);
+    return ListColumns(values, collation);
 }
 
-std::string CXTab::ListColumns(const std::vector<vb::Variant>& values) {
+// The columns of the listed values, one per value as the column's collation
+// tells them apart, as the rows' values are: texts that differ in case or in
+// blanks are columns of their own unless the collation finds them equal.
+std::string CXTab::ListColumns(const std::vector<vb::Variant>& values, keys::Collation collation) {
     cols_.assign(1, XtabColumn{});
     firstNull_ = false;
-    columnByText_.clear();
+    columnCollation_ = collation;
+    columnByKey_.clear();
     bool first = true;
     for (const vb::Variant& v : values) {
         if (first) firstNull_ = v.IsNull();
-        const std::string text = v.IsNull() ? std::string() : vb::Trim(vb::CStr(v));
-        const std::string key = vb::UCase(text);
-        if (first && firstNull_) {
-            cols_.push_back({text, "<NULL>"});
-        } else if (!columnByText_.count(key)) {
-            columnByText_.emplace(key, static_cast<int>(cols_.size()));
-            cols_.push_back({text, {}});
-        }
+        const std::string text = v.IsNull() ? std::string() : vb::CStr(v);
+        if (columnByKey_.emplace(keys::KeyText(v, collation), static_cast<int>(cols_.size())).second)
+            cols_.push_back({v, text, first && firstNull_ ? std::string("<NULL>") : std::string()});
         first = false;
     }
     nCols_ = static_cast<int>(cols_.size()) - 1;
@@ -504,9 +506,10 @@ void CXTab::Next() {
 }
 
 // A valid, unique result-column name for a column value: characters a
-// column name cannot hold become "_", the name is cut to 64 characters, and
-// a name already taken (by a leading column or an earlier value) gets a
-// numbered suffix. The value itself stays the lookup key and the label.
+// column name cannot hold, and blanks at either end, become "_", the name is
+// cut to 64 characters, and a name already taken (by a leading column or an
+// earlier value) gets a numbered suffix. The value itself stays the lookup
+// key and the label.
 // The length in bytes of the valid UTF-8 character at s[i], or 0 for a byte
 // that starts none.
 size_t Utf8CharLength(const std::string& s, size_t i) {
@@ -544,8 +547,12 @@ std::string UniqueColumnName(const std::string& text, std::unordered_set<std::st
         }
         const char ch = text[i++];
         const auto u = static_cast<unsigned char>(ch);
-        stem +=
-            (n == 0 || u < 32 || ch == '.' || ch == '!' || ch == '`' || ch == '[' || ch == ']' || u == 127) ? '_' : ch;
+        // A blank at either end shows as "_": values apart by their blanks
+        // are columns apart, and a name has none there.
+        const bool end = ch == ' ' && (text.find_first_not_of(' ') > i - 1 || text.find_last_not_of(' ') < i - 1);
+        stem += (n == 0 || u < 32 || end || ch == '.' || ch == '!' || ch == '`' || ch == '[' || ch == ']' || u == 127)
+                    ? '_'
+                    : ch;
     }
     if (stem.empty()) stem = "_";
     std::string name = vb::LeftChars(stem, 64);
@@ -608,18 +615,20 @@ std::string CXTab::CreateChi_b(const std::string& ChiTableName) {
     return {};
 }
 
-// The column of a record's column value: Null goes to the Null entry; any
-// other value by its trimmed text, without regard to case. Rows arrive sorted
-// by column within a row value, so the last column and its neighbour are
-// tried first. 0: the value has no column.
+// The column of a record's column value: the entry of the value the column's
+// collation finds equal to it (Null the Null entry's). Rows arrive sorted by
+// column within a row value, so the last column and its neighbour are tried
+// first. 0: the value has no column.
 int CXTab::FindColumn(const vb::Variant& value) {
     if (value.IsNull()) return firstNull_ ? 1 : 0;
-    const std::string text = vb::Trim(vb::CStr(value));
     const int p = lastColumn_;
-    if (p >= 1 && !(p == 1 && firstNull_) && vb::EqualsNoCase(cols_[static_cast<size_t>(p)].text, text)) return p;
-    if (p < nCols_ && vb::EqualsNoCase(cols_[static_cast<size_t>(p + 1)].text, text)) return lastColumn_ = p + 1;
-    auto it = columnByText_.find(vb::UCase(text));
-    if (it == columnByText_.end()) return 0;
+    const auto same = [&](int i) {
+        return keys::SameKey(cols_[static_cast<size_t>(i)].value, value, columnCollation_);
+    };
+    if (p >= 1 && same(p)) return p;
+    if (p < nCols_ && same(p + 1)) return lastColumn_ = p + 1;
+    auto it = columnByKey_.find(keys::KeyText(value, columnCollation_));
+    if (it == columnByKey_.end()) return 0;
     return lastColumn_ = it->second;
 }
 

@@ -79,9 +79,9 @@ private:
     // The working list: group fields, the compare field being tested, the weight field.
     FieldNames work_;
     std::vector<int32_t> types_, sizes_;
-    std::string compare_;       // name of the compare field being tested
-    int32_t compareType_ = 0;   // its type in the source
-    bool compareCase_ = false;  // its texts compare with case
+    std::string compare_;                                          // name of the compare field being tested
+    int32_t compareType_ = 0;                                      // its type in the source
+    keys::Collation compareCollation_ = keys::Collation::kNoCase;  // how its texts compare
     std::vector<vb::Variant> valueList_;
     // The summary rows when counted in memory (else the data record set's).
     std::unique_ptr<GroupAggregate> counts_;
@@ -191,8 +191,11 @@ std::string CNonParamChiSquare::GetWhereClause(const std::string& strName, int32
 // when nothing is filtered.
 std::string CNonParamChiSquare::Filter() const {
     std::string filter;
-    // Without a missing-value mode and with blanks counted, Null is a value.
-    if (!z_->MissingType().empty() || !fBlanks_) filter = GetWhereClause(z_->ValueSql(table_, compare_), compareType_);
+    // Without a missing-value mode and with blanks counted, Null is a value;
+    // blanks ignored, so is a text that is empty once trimmed.
+    const std::string value = z_->ValueSql(table_, compare_);
+    if (!z_->MissingType().empty() || !fBlanks_) filter = GetWhereClause(value, compareType_);
+    if (!fBlanks_) filter += "and " + RunContext::NotBlankSql(value) + " ";
     if (fWeight_) {
         const std::string weight = z_->NumberSql(table_, work_.back());
         const std::string where = z_->Quarn_DataWhere(weight);
@@ -216,7 +219,7 @@ void CNonParamChiSquare::AllGroups() {
     dao::RecordsetPtr rs = z_->SourceDatabase()->OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly);
     valueList_.clear();
     while (!rs->Eof()) {
-        valueList_.push_back(rs->Fields(0)->Value());
+        valueList_.push_back(keys::KeyValue(*rs->Fields(0)));
         rs->MoveNext();
     }
     rs->Close();
@@ -260,9 +263,7 @@ std::string CNonParamChiSquare::ChiSummary() {
         if (!result.empty()) return result;
     }
     z_->Quarn_InitFieldTypes(z_->DataRecordset(), static_cast<int16_t>(nG_ + 1), work_, types_, sizes_);
-    const dao::FieldPtr& field = z_->DataRecordset()->Fields(nG_);
-    compareCase_ =
-        (field->Type() == dao::dbText || field->Type() == dao::dbMemo) && field->CollatingOrder() != dao::dbSortGeneral;
+    compareCollation_ = z_->KeyCollation(static_cast<int16_t>(nG_ + 1));
     return {};
 }
 
@@ -294,7 +295,10 @@ bool CNonParamChiSquare::AtEnd() const { return counts_ ? countRow_ >= counts_->
 // Column i of the current summary row: the group fields, the compare field,
 // the count and the weight sum.
 vb::Variant CNonParamChiSquare::Cell(int i) const {
-    return counts_ ? counts_->Value(countRow_, i) : z_->DataRecordset()->Fields(i)->Value();
+    if (counts_) return counts_->Value(countRow_, i);
+    // The group fields and the compare field are keys, the counts numbers.
+    const dao::FieldPtr& field = z_->DataRecordset()->Fields(i);
+    return i <= nG_ ? keys::KeyValue(*field) : field->Value();
 }
 
 void CNonParamChiSquare::Next() {
@@ -387,9 +391,7 @@ std::string CNonParamChiSquare::CreateOutput(const std::string& OutTableName) {
 }
 
 bool CNonParamChiSquare::SameCompareValue(const vb::Variant& a, const vb::Variant& b) const {
-    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
-    const vb::CompareMethod method = compareCase_ && a.IsString() ? vb::vbBinaryCompare : vb::vbTextCompare;
-    return vb::CompareVariants(a, b, method) == 0;
+    return keys::SameKey(a, b, compareCollation_);
 }
 
 // Walks the summary rows group by group.

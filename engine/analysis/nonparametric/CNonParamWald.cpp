@@ -174,7 +174,8 @@ void RunsTest::CalcData(const GroupWalker& walk, int c, double w) {
     }
     if (!known) {
         const bool inSample1 =
-            Zantels.Quarn_SameValue(walk.Value(static_cast<int16_t>(samples.CompareAt())), samples.Sample(1), true);
+            Zantels.SameKeyAt(static_cast<int16_t>(samples.CompareAt()),
+                              walk.KeyValue(static_cast<int16_t>(samples.CompareAt())), samples.Sample(1));
         SampleKey& kept = sampleKeys[sampleKeyNext];
         sampleKeyNext = 1 - sampleKeyNext;
         sampleKeysKept = std::max(sampleKeysKept, sampleKeyNext == 0 ? 2 : 1);

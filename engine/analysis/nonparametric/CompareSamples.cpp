@@ -36,7 +36,7 @@ void CompareSamples::WritePair(const dao::RecordsetPtr& rs, const GroupValues& g
 
 bool CompareSamples::Match(RunContext& z, const vb::Variant& value) {
     // A Null matches the Null sample, like any other value.
-    auto same = [&](int g) { return z.Quarn_SameValue(value, Sample(g), false); };
+    auto same = [&](int g) { return z.SameKeyAt(static_cast<int16_t>(CompareAt()), value, Sample(g)); };
     const int n = Count();
     if (position_ >= 1) {
         if (same(position_)) return true;

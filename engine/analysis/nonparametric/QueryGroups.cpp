@@ -22,7 +22,7 @@ int Quarn_QueryGroups(const std::string& strUserTable, const std::vector<std::st
             dao::RecordsetPtr rs =
                 db->OpenRecordset("SELECT DISTINCT " + Zantels.ValueSql(strUserTable, compare) + " AS " +
                                   BracketName(compare) + " FROM " + BracketName(strUserTable) + ";");
-            for (; !rs->Eof(); rs->MoveNext()) values.push_back(rs->Fields(0)->Value());
+            for (; !rs->Eof(); rs->MoveNext()) values.push_back(keys::KeyValue(*rs->Fields(0)));
             rs->Close();
         }
         if (values.empty()) return 0;

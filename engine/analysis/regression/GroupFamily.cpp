@@ -12,8 +12,8 @@
 
 // --- compare values ------------------------------------------------------------------
 
-void CompareValueIndex::Reset(bool caseBlind) {
-    caseBlind_ = caseBlind;
+void CompareValueIndex::Reset(keys::Collation collation) {
+    collation_ = collation;
     values_.clear();
     numbers_.clear();
     recent_.clear();
@@ -21,16 +21,7 @@ void CompareValueIndex::Reset(bool caseBlind) {
     lastRecent_ = 0;
 }
 
-std::string CompareValueIndex::Key(const vb::Variant& value) const {
-    if (value.IsNull()) return std::string(1, '\0');
-    if (value.IsString()) return "s" + (caseBlind_ ? vb::LCase(value.String()) : value.String());
-    // Numbers, dates and Booleans compare by value, as the database does.
-    double x = value.ToDouble();
-    if (x == 0) x = 0;  // -0 and 0 are one value
-    std::string key(1 + sizeof x, 'n');
-    std::memcpy(key.data() + 1, &x, sizeof x);
-    return key;
-}
+std::string CompareValueIndex::Key(const vb::Variant& value) const { return keys::KeyText(value, collation_); }
 
 void CompareValueIndex::Add(const vb::Variant& value) {
     values_.push_back(value);
@@ -57,7 +48,7 @@ int CompareValueIndex::FindRecord(const GroupWalker& walk, int16_t pos) {
     // The stored bytes are kept before the value is read.
     StoredKey key;
     key.Keep(stored);
-    const int j = Find(walk.Value(pos));
+    const int j = Find(walk.KeyValue(pos));
     if (recent_.size() < kRecent) {
         lastRecent_ = recent_.size();
         recent_.emplace_back(std::move(key), j);
@@ -147,7 +138,7 @@ std::string GroupFamily::AnovaGroups(const std::string& table, bool includeBlank
         // The inner DISTINCT keeps the few values as it scans; only they are
         // sorted, not every row.
         std::string sql = "SELECT DISTINCT " + value + " AS " + name + " FROM " + BracketName(table);
-        if (!includeBlanks) sql += " WHERE (" + value + " Is Not Null)";
+        if (!includeBlanks) sql += " WHERE " + RunContext::NotBlankSql(value);
         sql = "SELECT DISTINCT " + name + " FROM (" + sql + ") ORDER BY " + name + ";";
         dao::RecordsetPtr rs;
         try {
@@ -159,9 +150,9 @@ std::string GroupFamily::AnovaGroups(const std::string& table, bool includeBlank
         }
         CompareValueIndex& values = values_[c];
         // The list and the lookup tell values apart by the column's collation.
-        values.Reset(rs->Fields(0)->CollatingOrder() == dao::dbSortGeneral);
+        values.Reset(keys::CollationOf(*rs->Fields(0)));
         while (!rs->Eof()) {
-            values.Add(rs->Fields(0)->Value());
+            values.Add(keys::KeyValue(*rs->Fields(0)));
             rs->MoveNext();
         }
         rs->Close();
@@ -180,7 +171,7 @@ std::string GroupFamily::InitAnovaTable(const std::string& table, bool includeBl
     sql += " WHERE (";
     for (size_t c = 0; c < nC_; ++c) {
         if (c > 0) sql += " AND ";
-        sql += "(" + zantels_.ValueSql(table, CompareName(c)) + " Is Not Null)";
+        sql += RunContext::NotBlankSql(zantels_.ValueSql(table, CompareName(c)));
     }
     sql += ")";
     const size_t sorted = nG_ == static_cast<size_t>(n) ? nG_ : nG_ + 1;

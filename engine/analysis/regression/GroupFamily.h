@@ -56,8 +56,8 @@
 // are read.
 class CompareValueIndex {
 public:
-    // caseBlind: the column compares text without regard to case.
-    void Reset(bool caseBlind);
+    // collation: the column's, by which it tells texts apart.
+    void Reset(keys::Collation collation);
     void Add(const vb::Variant& value);
     // 1-based value number of the value, 0 when it is not in the list.
     int Find(const vb::Variant& value) const;
@@ -70,7 +70,7 @@ public:
 
 private:
     std::string Key(const vb::Variant& value) const;
-    bool caseBlind_ = true;
+    keys::Collation collation_ = keys::Collation::kNoCase;
     std::vector<vb::Variant> values_;
     std::unordered_map<std::string, int> numbers_;
     std::vector<std::pair<StoredKey, int>> recent_;

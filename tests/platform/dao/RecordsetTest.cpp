@@ -315,6 +315,19 @@ TEST_F(RecordsetTest, FieldsByPositionAndName) {
     EXPECT_EQ(ErrorOf([&] { rs->MoveNext(); }), err::kObjectClosed);
 }
 
+// A computed column reports the collation SQLite compares it by: a view's
+// COLLATE, or binary for an expression that carries none. G is NOCASE.
+TEST_F(RecordsetTest, ComputedColumnsReportTheirCollation) {
+    db->Execute("CREATE VIEW Keys AS SELECT G COLLATE RTRIM AS R, G COLLATE BINARY AS B, Lower(G) AS L, G FROM T");
+    auto rs =
+        db->OpenRecordset("SELECT R, B, L, G, G COLLATE NOCASE AS N FROM Keys ORDER BY R", dbOpenDynaset, dbReadOnly);
+    EXPECT_EQ(rs->Fields("R")->CollatingOrder(), dbSortTrailingBlanks);
+    EXPECT_EQ(rs->Fields("B")->CollatingOrder(), dbSortNeutral);
+    EXPECT_EQ(rs->Fields("L")->CollatingOrder(), dbSortNeutral);
+    EXPECT_EQ(rs->Fields("G")->CollatingOrder(), dbSortGeneral);
+    EXPECT_EQ(rs->Fields("N")->CollatingOrder(), dbSortGeneral);
+}
+
 TEST_F(RecordsetTest, TypesComeBackAsStored) {
     auto td = db->CreateTableDef("Typed");
     for (auto [name, type] : std::vector<std::pair<const char*, int16_t>>{{"B", dbBoolean},
