@@ -478,6 +478,71 @@ namespace {
 // Upper normal tail P(Z >= z) of a standard normal, in the extended type.
 Extended UpperNormal(Extended z) { return std::erfc(z * kSqrtHalf) / 2; }
 
+// Both parameters of the incomplete beta at least this large: their joint
+// asymptotic expansion serves, to 20 orders in 1 / sqrt(min(a, b)).
+constexpr Extended kBothLargeFrom = 5e4;
+constexpr int kBothLargeOrders = 20;
+
+// I_x(a, b) for a, b >= kBothLargeFrom, given lambda = a - (a + b) x >= 0 (x at
+// or below the mean, so this is the smaller tail): the expansion of DiDonato
+// and Morris (ACM TOMS 18 (1992), for a and b both large) in the repeated
+// integrals of erfc at z0 = sqrt(f), f = a phi(-lambda / a) + b phi(lambda / b),
+// phi(r) = r - ln(1 + r). The caller forms lambda from its own quotients, so
+// it keeps its relative digits where (a + b) x - a would cancel.
+Extended BetaBothLarge(Extended a, Extended b, Extended lambda) {
+    constexpr Extended kE0 = 1.12837916709551257389615890312154517L;   // 2 / sqrt(pi)
+    constexpr Extended kE1 = 0.353553390593273762200422181052424520L;  // 2^(-3/2)
+    const Extended h = a < b ? a / b : b / a;
+    const Extended r0 = 1 / (1 + h);
+    const Extended r1 = (b - a) / (a < b ? b : a);
+    const Extended w0 = 1 / std::sqrt((a < b ? a : b) * (1 + h));
+    const Extended f = -a * Log1pMinus(-lambda / a) - b * Log1pMinus(lambda / b);
+    if (f > -kExpFloor * 5) return 0;  // far below the smallest Double
+    const Extended z0 = std::sqrt(f);
+    const Extended z2 = f + f;
+    Extended a0[kBothLargeOrders + 1] = {}, b0[kBothLargeOrders + 1] = {};
+    Extended c[kBothLargeOrders + 1] = {}, d[kBothLargeOrders + 1] = {};
+    a0[0] = 2 * r1 / 3;
+    c[0] = -a0[0] / 2;
+    d[0] = -c[0];
+    // j0, j1: the scaled integrals of even and odd order; erfc times e^f.
+    Extended j0 = 0.5L / kE0 * std::exp(f) * std::erfc(z0);
+    Extended j1 = kE1;
+    Extended sum = j0 + d[0] * w0 * j1;
+    Extended s = 1, hn = 1, w = w0, znm1 = z0 / (2 * kE1), zn = z2;
+    for (int n = 2; n <= kBothLargeOrders; n += 2) {
+        hn *= h * h;
+        a0[n - 1] = 2 * r0 * (1 + h * hn) / (n + 2);
+        s += hn;
+        a0[n] = 2 * r1 * s / (n + 3);
+        for (int i = n; i <= n + 1; ++i) {
+            const Extended r = -0.5L * (i + 1);
+            b0[0] = r * a0[0];
+            for (int m = 2; m <= i; ++m) {
+                Extended bsum = 0;
+                for (int j = 1; j < m; ++j) bsum += (j * r - (m - j)) * a0[j - 1] * b0[m - j - 1];
+                b0[m - 1] = r * a0[m - 1] + bsum / m;
+            }
+            c[i - 1] = b0[i - 1] / (i + 1);
+            Extended dsum = 0;
+            for (int j = 1; j < i; ++j) dsum += d[i - j - 1] * c[j - 1];
+            d[i - 1] = -(dsum + c[i - 1]);
+        }
+        j0 = kE1 * znm1 + (n - 1) * j0;
+        j1 = kE1 * zn + n * j1;
+        znm1 *= z2;
+        zn *= z2;
+        w *= w0;
+        const Extended t0 = d[n - 1] * w * j0;
+        w *= w0;
+        const Extended t1 = d[n] * w * j1;
+        sum += t0 + t1;
+        if (std::fabs(t0) + std::fabs(t1) <= 1e-21L * std::fabs(sum)) break;
+    }
+    const Extended correction = StirlingCorrection(a) + StirlingCorrection(b) - StirlingCorrection(a + b);
+    return kE0 * std::exp(-f - correction) * sum;
+}
+
 }  // namespace
 
 Extended CZValue::GammaP(Extended a, Extended x) {
@@ -585,9 +650,21 @@ long double CZValue::FTail(long double f, double DF1, double DF2, bool upper) {
     const Extended q = f * DF1;
     const Extended total = q + DF2;
     const Extended half1 = static_cast<Extended>(DF1) / 2, half2 = static_cast<Extended>(DF2) / 2;
-    // Two large degrees of freedom of like size, beyond the continued
-    // fraction's reach: Paulson's form, the difference of the two cube roots
-    // nearly normal (an error of some 1 / the smaller).
+    // Two large degrees of freedom: their joint expansion, on the side of the
+    // smaller tail. lambda = half1 - (half1 + half2) y, written as one quotient.
+    if (half1 >= kBothLargeFrom && half2 >= kBothLargeFrom) {
+        const Extended lambda = static_cast<Extended>(DF1) * DF2 * (1 - f) / (2 * total);
+        if (lambda >= 0) {
+            const Extended lower = BetaBothLarge(half1, half2, lambda);
+            return upper ? 1 - lower : lower;
+        }
+        const Extended above = BetaBothLarge(half2, half1, -lambda);
+        return upper ? above : 1 - above;
+    }
+    // A large degree of freedom beside a small one, so far in a tail that the
+    // expansion in the large parameter does not reach it: there the tail lies
+    // far below the smallest Double, and Paulson's form (the difference of the
+    // two cube roots nearly normal) says so.
     if (std::max(DF1, DF2) > kLargeDf && !BetaExpansionFits(half2, half1, DF2 / total, q / total) &&
         !BetaExpansionFits(half1, half2, q / total, DF2 / total)) {
         const Extended v1 = 2 / (9 * static_cast<Extended>(DF1));

@@ -203,6 +203,63 @@ for d1, d2 in [(1, 2e8), (3, 1e9), (2e8, 5), (5, 1e6), (1, 1e5), (10, 1e7), (2, 
         v = f_large(f, d1, d2)
         if v > mpf("1e-300"):
             rows.append(f"P F {dbl(f)} {dbl(d1)} {dbl(d2)} {num(v)}")
+# Both degrees of freedom of F large. There the positive series above would
+# need some sqrt(d) terms, so the tail is the integral of the beta density
+# itself (tanh-sinh quadrature at 90 digits) from x = f d1 / (f d1 + d2) away
+# from the mean, over pieces a fraction of a standard deviation long near x
+# and growing by a quarter each, out to 60 standard deviations (the rest is
+# below e^-1800 of it); the larger tail is 1 minus the smaller.
+def f_both_large(f, d1, d2):
+    with mpmath.workdps(90):
+        a, b = mpf(d1) / 2, mpf(d2) / 2
+        q = mpf(f) * d1
+        x0 = q / (q + d2)
+        ln_b = loggamma(a) + loggamma(b) - loggamma(a + b)
+
+        def density(t):
+            return exp((a - 1) * log(t) + (b - 1) * log(1 - t) - ln_b)
+
+        n = a + b
+        sd = sqrt(a * b / (n * n * (n + 1)))
+        side = 1 if x0 > a / n else -1
+        ends, step = [x0], sd / (4 * (abs(x0 - a / n) / sd + 1))
+        while abs(ends[-1] - x0) < 60 * sd:
+            ends.append(ends[-1] + side * step)
+            step *= mpf(1.25)
+        v = mpmath.quad(density, ends if side > 0 else ends[::-1])
+        return +(v if side > 0 else 1 - v)
+
+
+def f_both_large_inverse(p, d1, d2):
+    # Newton's steps on the upper tail, whose slope is minus the F density,
+    # from the normal approximation of F.
+    p = mpf(p)
+    with mpmath.workdps(90):
+        a, b = mpf(d1) / 2, mpf(d2) / 2
+        s = 1 + mpmath.erfinv(1 - 2 * p) * sqrt(2) * sqrt(1 / a + 1 / b)
+        for _ in range(60):
+            q = s * a / b
+            ln_dens = (a * log(a / b) + (a - 1) * log(s) - (a + b) * log(1 + q)
+                       - (loggamma(a) + loggamma(b) - loggamma(a + b)))
+            step = (f_both_large(s, d1, d2) - p) / exp(ln_dens)
+            s += step
+            if abs(step) < s * mpf(10) ** -40:
+                break
+        h = s * mpf(10) ** -20
+        slope = (f_both_large(s + h, d1, d2) - f_both_large(s - h, d1, d2)) / (2 * h)
+        cond = abs(p * EPS / (s * slope))
+    rows.append(f"Q F {dbl(p)} {dbl(d1)} {dbl(d2)} {num(s)} {mp.nstr(cond, 3)}")
+
+
+for d1, d2 in [(1e5, 1e5), (1e7, 1e7), (2e6, 1e8), (1e8, 1e6), (1e9, 1e9), (1e12, 1e12), (1e10, 1e12), (1e12, 3e10)]:
+    spread = math.sqrt(2 / d1 + 2 / d2)
+    for k in [-6.3, -2, -0.3, 0, 0.7, 3, 6.4]:
+        f = 1 + k * spread
+        v = f_both_large(f, d1, d2)
+        rows.append(f"P F {dbl(f)} {dbl(d1)} {dbl(d2)} {num(v)}")
+for d1, d2 in [(1e7, 1e7), (1e12, 1e11)]:
+    for p in [0.5, 0.05, 1e-8]:
+        f_both_large_inverse(p, d1, d2)
 for df in [1e4, 1e5, 1e6, 1e7, 1.5e8, 1e9]:
     for k in [-5, -2, -0.5, 0, 0.5, 2, 5, 10]:
         x = df + k * math.sqrt(2 * df)
