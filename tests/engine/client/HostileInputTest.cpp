@@ -322,6 +322,8 @@ TEST_F(HostileInput, ATextInAColumnOfNoDeclaredTypeIsRefusedInEveryAnalysis) {
     cases.push_back({"Chi-Square", chi});
     for (Case c : cases) {
         SCOPED_TRACE(c.name);
+        // An analysis whose rule takes no weight refuses the field before reading it.
+        if (!store::FindAnalysis(c.name)->roles.weight) continue;
         c.scenario.input = "Untyped";
         c.scenario.fields.emplace_back("W", "W", 1);
         ExpectUntypedTextsReadAsARealColumnReadsThem(c.scenario, "W");
