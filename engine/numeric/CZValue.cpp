@@ -1,6 +1,7 @@
 #include "numeric/CZValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -312,7 +313,16 @@ bool BetaExpansionFits(Extended a, Extended b, Extended x, Extended y) {
 // zeta(2k) for k >= 1.
 Extended ZetaEven(int k) {
     if (2 * k <= 30) return kZeta[2 * k - 2];
-    return 1 + std::pow(2.0L, -2 * k) + std::pow(3.0L, -2 * k) + std::pow(4.0L, -2 * k);
+    const auto beyond = [](int j) {
+        return 1 + std::pow(2.0L, -2 * j) + std::pow(3.0L, -2 * j) + std::pow(4.0L, -2 * j);
+    };
+    // The expansion asks for each of these on every call: formed once.
+    static const std::array<Extended, kBetaExpansionTerms + 1> held = [&] {
+        std::array<Extended, kBetaExpansionTerms + 1> values{};
+        for (int j = 16; j <= kBetaExpansionTerms; ++j) values[static_cast<size_t>(j)] = beyond(j);
+        return values;
+    }();
+    return k <= kBetaExpansionTerms ? held[static_cast<size_t>(k)] : beyond(k);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// One data set through Compare, Paired Fields, Chi-Square and Percentiles:
+// One data set through Compare, Paired Fields, Matrix, Chi-Square and
+// Percentiles:
 // every figure is its formula's exact value over one reading of the data,
 // rounded once.
 //
@@ -13,6 +14,8 @@
 //     2, 2 and 3.
 //   Group q: seven prices with two decimals, all 101 percentiles.
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "EngineTestSupport.h"
 
@@ -77,6 +80,21 @@ TEST_F(OneReadingTest, EachFigureIsExactOverOneReading) {
     EXPECT_EQ(Num(pw[0], "Wilcoxon_Neg_SumRank"), 1);
     EXPECT_EQ(Num(pw[0], "Wilcoxon_Pos_SumRank"), 9);
     EXPECT_NEAR(Num(pw[0], "Wilcoxon_Z"), -4 / std::sqrt(7.5), 1e-15);
+
+    // Matrix: the pair's mean difference, its deviation and t read the
+    // pairs as Compare does.
+    StoredScenario matrix;
+    matrix.flagsNotGiven = StoredScenario::Unset::Off;
+    matrix.subType = "Matrix";
+    matrix.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "X", 2}, {"W", "W", 1}};
+    matrix.options = {{"MMean", true}, {"MDev", true}, {"MT", true}};
+    ASSERT_TRUE(Run(AddScenario(db, matrix))) << engine->get_ErrorInfo();
+    std::map<std::string, ResultRow> m;
+    for (ResultRow& r : ReadResultRows(db, "Out1", "G1 = 'p' AND DataField = 'X1'")) m[r.at("CalcType").String()] = r;
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(Num(m["MeanDiff"], "Y"), -0.29464282648903983);
+    EXPECT_NEAR(Num(m["StdDevDiff"], "Y"), 0.22450841268947197, 1e-15 * 0.2245);
+    EXPECT_NEAR(Num(m["t-Value"], "Y"), -3.47226028254624, 1e-15 * 3.47);
 
     // Chi-Square of G2 with decimal weights: the observed weights' exact
     // sums O (a: 1.1 + 2.3 + 0.8, b: 0.7 + 1.65, c: 0.45), E = T / 3, each

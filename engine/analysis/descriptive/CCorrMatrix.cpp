@@ -14,6 +14,7 @@
 #include "analysis/AnalysisEntries.h"
 #include "analysis/descriptive/MatrixMeasures.h"
 #include "numeric/CZValue.h"
+#include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 #include "vb/Conversions.h"
 
@@ -58,6 +59,10 @@ private:
     // at (i, j) with i <= j: x the field i, y the field j; on the diagonal a
     // field paired with itself.
     std::vector<WeightedCoMoments> pairs_;
+    // Where the differences' measures are written: each pair's differences
+    // (at (i, j), i < j) in one reading, as the field comparison reads them.
+    bool differences_ = false;
+    std::vector<PairedDifferences> pairDifferences_;
     // While every weight and deviation lies in the ordinary range, each
     // field's deviation from its first value is formed once a record and the
     // pairs' moments come from sums (WeightedCoMoments::Sums): each field's
@@ -99,6 +104,10 @@ std::string CCorrMatrix::Quarn_Matrix(const std::string& OutTableName, const std
     weighted_ = intWeightField_b != 0;
     oneTail_ = strTTestTail == "1";
     options_ = strOptions;
+    differences_ = false;
+    for (const MatrixMeasure m :
+         {MatrixMeasure::MeanDiff, MatrixMeasure::StdDevDiff, MatrixMeasure::TValue, MatrixMeasure::Prob})
+        if (OptionLetterIs(options_, static_cast<size_t>(m) - 1, 'Y')) differences_ = true;
     probLabel_ = "Prob (" + strTTestTail + "-tail)";
 
     return RunAnalysisPhases(
@@ -124,6 +133,7 @@ std::string CCorrMatrix::CreateOutput(const std::string& OutTableName) {
 void CCorrMatrix::InitData() {
     const size_t cells = static_cast<size_t>(n_ + 1) * static_cast<size_t>(n_ + 1);
     pairs_.assign(cells, WeightedCoMoments(false));  // the matrix writes no means
+    pairDifferences_.assign(differences_ ? cells : 0, PairedDifferences());
     summing_ = true;
     field_.assign(static_cast<size_t>(n_) + 1, FieldSums());
     absent_.assign(cells, FieldSums());
@@ -252,6 +262,14 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
         x_[static_cast<size_t>(i)] = SplitDecimal(x);
         ok_[static_cast<size_t>(i)] = 1;
     }
+    if (differences_) {
+        for (int i = 1; i <= n_; ++i) {
+            if (!ok_[static_cast<size_t>(i)]) continue;
+            for (int j = i + 1; j <= n_; ++j)
+                if (ok_[static_cast<size_t>(j)])
+                    pairDifferences_[At(i, j)].Add(x_[static_cast<size_t>(i)], x_[static_cast<size_t>(j)], w);
+        }
+    }
     if (summing_) {
         if (AddToSums(w)) return;
         SumsToPairs();
@@ -287,7 +305,9 @@ void CCorrMatrix::WriteMeasureRow(MatrixMeasure measure, const std::string& labe
         // The pair's moments hold the lower-numbered field as x.
         const WeightedCoMoments& p = pairs_[At(std::min(r, c), std::max(r, c))];
         const int rowSide = r == c ? 0 : (r < c ? 1 : -1);
-        const std::optional<double> value = PairMeasure(measure, p, rowSide, lngRecords, oneTail_, prob_);
+        const PairedDifferences* d =
+            differences_ && r != c ? &pairDifferences_[At(std::min(r, c), std::max(r, c))] : nullptr;
+        const std::optional<double> value = PairMeasure(measure, p, rowSide, lngRecords, oneTail_, prob_, d);
         if (!value) continue;
         const std::string& column = fields_->at(static_cast<size_t>(g_ + c));
         // Values near the largest Double: a measure a Double cannot hold is

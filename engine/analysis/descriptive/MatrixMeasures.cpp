@@ -7,21 +7,25 @@
 #include "numeric/Numerics.h"
 
 std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, int rowSide, int32_t records,
-                                  bool oneTail, CZValue& prob) {
+                                  bool oneTail, CZValue& prob, const PairedDifferences* d) {
+    const bool fHeld = d != nullptr && d->Held();
     const int32_t N = p.Count();
     const double W = p.Weight();
     if (k == MatrixMeasure::Count) return W;
     if (k == MatrixMeasure::Missing) return static_cast<double>(records) - N;
     if (!(N >= 2 && W > 0)) return std::nullopt;
     // Mean of the row's field less the column's.
-    const double m = rowSide == 0 ? 0.0 : (rowSide > 0 ? p.MeanDifference() : -p.MeanDifference());
+    const double m = rowSide == 0 ? 0.0 : [&] {
+        const double mean = fHeld ? d->MeanDifference() : p.MeanDifference();
+        return rowSide > 0 ? mean : -mean;
+    }();
     if (k == MatrixMeasure::MeanDiff) return m;
     // Guarded on the weight sum, not the record count: a pair whose weights
     // sum to 1 or less has no spread.
     if (!(W > 1)) return std::nullopt;
     switch (k) {
         case MatrixMeasure::StdDevDiff: {
-            const double sdd = p.DifferenceDeviation();
+            const double sdd = fHeld ? d->DifferenceDeviation() : p.DifferenceDeviation();
             if (sdd > 0) return sdd;
             return std::nullopt;
         }
@@ -35,7 +39,7 @@ std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, i
         }
         case MatrixMeasure::TValue:
         case MatrixMeasure::Prob: {
-            const std::optional<double> paired = p.PairedT();
+            const std::optional<double> paired = fHeld ? d->PairedT() : p.PairedT();
             if (!paired) return std::nullopt;
             // Of the row's field less the column's.
             const double t = rowSide == 0 ? 0.0 : (rowSide > 0 ? *paired : -*paired);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 
 class CZValue;
@@ -16,6 +17,8 @@ enum class MatrixMeasure { Count = 1, Missing, MeanDiff, StdDevDiff, Covariance,
 // pair's x, -1 its y, 0 the field paired with itself. records is the
 // group's record count (for Missing); oneTail halves the t probability.
 // Empty when the pair has too few records or no spread for the measure; an
-// infinity when the measure is beyond the largest Double.
+// infinity when the measure is beyond the largest Double. The differences'
+// measures (mean, deviation, t) come from d, the pair's differences in one
+// reading, where given and held; else from the moments.
 std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, int rowSide, int32_t records,
-                                  bool oneTail, CZValue& prob);
+                                  bool oneTail, CZValue& prob, const PairedDifferences* d = nullptr);
