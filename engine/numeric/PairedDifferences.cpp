@@ -93,10 +93,12 @@ void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double
     }
 }
 
-TwoDoubles PairedDifferences::First() const { return typed_ ? first_.Value() + firstTyped_.Value() : first_.Value(); }
+TwoDoubles PairedDifferences::First() const {
+    return typed_ ? ValueOf(first_) + ValueOf(firstTyped_) : ValueOf(first_);
+}
 
 TwoDoubles PairedDifferences::Second() const {
-    return typed_ ? second_.Value() + secondTyped_.Value() : second_.Value();
+    return typed_ ? ValueOf(second_) + ValueOf(secondTyped_) : ValueOf(second_);
 }
 
 TwoDoubles PairedDifferences::Spread() const {

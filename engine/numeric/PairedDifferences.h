@@ -34,18 +34,7 @@ public:
     std::optional<double> PairedT() const;
 
 private:
-    // A running sum in two Doubles: each addition error-free but for the
-    // rounding of the low part.
-    struct Running {
-        double hi = 0, lo = 0;
-        [[gnu::always_inline]] void Add(double t, double tLow) {
-            const double s = hi + t;
-            const double back = s - hi;
-            lo += ((hi - (s - back)) + (t - back)) + tLow;
-            hi = s;
-        }
-        TwoDoubles Value() const { return TwoDoubles::Sum(hi, lo); }
-    };
+    using Running = WideSum;
 
     // Whether a value is the nearest Double of a decimal of at most 15
     // significant digits.
@@ -56,9 +45,9 @@ private:
     TwoDoubles Second() const;
     // W sum w e^2 - (sum w e)^2 (free of the shift).
     TwoDoubles Spread() const;
-    TwoDoubles Weight() const { return weight_.Value(); }
+    TwoDoubles Weight() const { return ValueOf(weight_); }
     // W - 1.
-    TwoDoubles Degrees() const { return weight_.Value() + TwoDoubles{-unit_, 0}; }
+    TwoDoubles Degrees() const { return ValueOf(weight_) + TwoDoubles{-unit_, 0}; }
 
     bool held_ = true;
     bool started_ = false, valueStarted_ = false;

@@ -40,6 +40,30 @@ struct TwoDoubles {
     }
 };
 
+// A value held as the unevaluated sum of two Doubles, hi + lo: some 2^-104
+// of it is lost, where a Double loses 2^-53.
+struct Wide {
+    double hi = 0, lo = 0;
+    double Value() const { return hi + lo; }
+};
+
+// A running sum of terms given as Wide, error-free but for the roundings of
+// lo, some 2^-104 of the terms.
+struct WideSum {
+    double hi = 0, lo = 0;
+    [[gnu::always_inline]] void Add(double t, double tLow) {
+        const double s = hi + t;
+        const double back = s - hi;
+        lo += ((hi - (s - back)) + (t - back)) + tLow;
+        hi = s;
+    }
+    [[gnu::always_inline]] void Add(const Wide& t) { Add(t.hi, t.lo); }
+    Wide Value() const { return {hi, lo}; }
+};
+
+// A running sum in two Doubles as a TwoDoubles.
+inline TwoDoubles ValueOf(const WideSum& s) { return TwoDoubles::Sum(s.hi, s.lo); }
+
 // a / b: the quotient of the leading parts, corrected by the remainder.
 inline TwoDoubles Over(const TwoDoubles& a, const TwoDoubles& b) {
     const double q = a.hi / b.hi;

@@ -36,6 +36,7 @@
 
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
+#include "numeric/TwoDoubles.h"
 
 // a b + c rounded once (std::fma), by the processor's own instruction where
 // it has one: the library's call costs the sums below more than the
@@ -55,27 +56,6 @@ inline const bool kHasFma = [] {
 #else
 [[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
 #endif
-
-// A value held as the unevaluated sum of two Doubles, hi + lo: some 2^-104
-// of it is lost, where a Double loses 2^-53.
-struct Wide {
-    double hi = 0, lo = 0;
-    double Value() const { return hi + lo; }
-};
-
-// A running sum of terms given as Wide, error-free but for the roundings of
-// lo, some 2^-104 of the terms.
-struct WideSum {
-    double hi = 0, lo = 0;
-    [[gnu::always_inline]] void Add(double t, double tLow) {
-        const double s = hi + t;
-        const double back = s - hi;
-        lo += ((hi - (s - back)) + (t - back)) + tLow;
-        hi = s;
-    }
-    [[gnu::always_inline]] void Add(const Wide& t) { Add(t.hi, t.lo); }
-    Wide Value() const { return {hi, lo}; }
-};
 
 // x - shift as decimals (DecimalDeviation), in two Doubles: the binary
 // difference and its exact error, with the decimal corrections, which may be
