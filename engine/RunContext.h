@@ -150,8 +150,9 @@ public:
     std::string DataValueSql(const std::string& strField) const;
     // The SQL condition, in parentheses, that a key value is not blank: not
     // Null, and not a text that is empty once its blanks are trimmed (what
-    // an import leaves for an empty cell).
-    static std::string NotBlankSql(const std::string& strValue) { return "(Trim(" + strValue + ") <> '')"; }
+    // an import leaves for an empty cell). jet_filled tests that without
+    // copying the value, as Trim would on every record.
+    static std::string NotBlankSql(const std::string& strValue) { return "jet_filled(" + strValue + ")"; }
     // A field's value for SQL that compares, sorts, groups, counts or adds
     // it: `strExpr` (the bracketed name when empty), or NULLIF(strExpr, '')
     // where strTable of the source database declares the field a number that

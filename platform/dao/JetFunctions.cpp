@@ -463,6 +463,21 @@ void SumProductStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         s->AddProduct(ia ? static_cast<double>(wa) : ra, ib ? static_cast<double>(wb) : rb);
 }
 
+// 1 for a value that is not blank, else 0: Null, and a text (or bytes) that
+// is empty once its spaces are trimmed, are blank. The same as
+// Trim(x) <> '' but for Null, without the copy Trim makes of every value.
+void JetFilled(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const int type = sqlite3_value_type(argv[0]);
+    if (type == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB) return sqlite3_result_int(ctx, 1);
+    const auto* p = static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_value_text(argv[0])
+                                                                          : sqlite3_value_blob(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    for (int i = 0; i < n; ++i)
+        if (p[i] != ' ') return sqlite3_result_int(ctx, 1);
+    sqlite3_result_int(ctx, 0);
+}
+
 // Null for no input or a sum that is not finite.
 void PartsValue(sqlite3_context* ctx) {
     const SumState* s = HeldState(ctx);
@@ -495,6 +510,9 @@ void RegisterJetFunctions(sqlite3* db) {
         throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL function jet_number.");
     if (sqlite3_create_function_v2(db, "jet_days", 1, scalar, nullptr, JetDays, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL function jet_days.");
+    if (sqlite3_create_function_v2(db, "jet_filled", 1, scalar, nullptr, JetFilled, nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL function jet_filled.");
     if (sqlite3_create_function_v2(db, "jet_first", 1, aggregate, nullptr, nullptr, FirstStep, KeptFinal, nullptr) !=
             SQLITE_OK ||
         sqlite3_create_function_v2(db, "jet_last", 1, aggregate, nullptr, nullptr, LastStep, KeptFinal, nullptr) !=

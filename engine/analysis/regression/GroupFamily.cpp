@@ -127,19 +127,39 @@ std::string GroupFamily::Run(const Steps& steps, CompareCells& cells) {
     return result;
 }
 
+namespace {
+
+// Null, or a text or bytes empty once their spaces are trimmed.
+bool IsBlank(const dao::Field& field) {
+    int64_t integer = 0;
+    double real = 0;
+    std::string_view bytes;
+    switch (field.StoredValue(integer, real, bytes)) {
+        case dao::Field::Stored::kNull:
+            return true;
+        case dao::Field::Stored::kText:
+        case dao::Field::Stored::kBlob:
+            return bytes.find_first_not_of(' ') == std::string_view::npos;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 std::string GroupFamily::AnovaGroups(const std::string& table, bool includeBlanks) {
     ProcScope scope(ErrStack(), "AnovaGroups");
     values_.assign(nC_, CompareValueIndex());
+    blanks_.assign(nC_, false);
     for (size_t c = 0; c < nC_; ++c) {
         const std::string& field = CompareName(c);
         const std::string name = BracketName(field);
         const std::string value = zantels_.ValueSql(table, field);
         // Ascending with Null first, asked for rather than left to chance.
         // The inner DISTINCT keeps the few values as it scans; only they are
-        // sorted, not every row.
-        std::string sql = "SELECT DISTINCT " + value + " AS " + name + " FROM " + BracketName(table);
-        if (!includeBlanks) sql += " WHERE " + RunContext::NotBlankSql(value);
-        sql = "SELECT DISTINCT " + name + " FROM (" + sql + ") ORDER BY " + name + ";";
+        // sorted and tested for blanks, not every row.
+        const std::string sql = "SELECT DISTINCT " + name + " FROM (SELECT DISTINCT " + value + " AS " + name +
+                                " FROM " + BracketName(table) + ") ORDER BY " + name + ";";
         dao::RecordsetPtr rs;
         try {
             rs = zantels_.SourceDatabase()->OpenRecordset(sql);
@@ -152,7 +172,10 @@ std::string GroupFamily::AnovaGroups(const std::string& table, bool includeBlank
         // The list and the lookup tell values apart by the column's collation.
         values.Reset(keys::CollationOf(*rs->Fields(0)));
         while (!rs->Eof()) {
-            values.Add(keys::KeyValue(*rs->Fields(0)));
+            if (!includeBlanks && IsBlank(*rs->Fields(0)))
+                blanks_[c] = true;
+            else
+                values.Add(keys::KeyValue(*rs->Fields(0)));
             rs->MoveNext();
         }
         rs->Close();
@@ -168,12 +191,15 @@ std::string GroupFamily::InitAnovaTable(const std::string& table, bool includeBl
     std::string sql = "SELECT ";
     for (int16_t i = 1; i <= n; ++i) sql += (i > 1 ? ", " : "") + BracketName(fields_[static_cast<size_t>(i)]);
     sql += " FROM " + BracketName(table) + " ";
-    sql += " WHERE (";
+    // Only a field that held a blank value needs the test on every record
+    // (a blank written since counts nowhere, as any value not in the list).
+    std::string where;
     for (size_t c = 0; c < nC_; ++c) {
-        if (c > 0) sql += " AND ";
-        sql += RunContext::NotBlankSql(zantels_.ValueSql(table, CompareName(c)));
+        if (!blanks_[c]) continue;
+        where +=
+            (where.empty() ? " WHERE " : " AND ") + RunContext::NotBlankSql(zantels_.ValueSql(table, CompareName(c)));
     }
-    sql += ")";
+    sql += where;
     const size_t sorted = nG_ == static_cast<size_t>(n) ? nG_ : nG_ + 1;
     sql += " ORDER BY ";
     for (size_t i = 1; i <= sorted; ++i) sql += (i > 1 ? "," : "") + zantels_.ValueSql(table, fields_[i]);

@@ -163,7 +163,8 @@ public:
     std::string AnovaGroups(const std::string& table, bool includeBlanks);
     // Opens the source sorted by the group fields and the first compare
     // field, without the records whose compare values are blank unless
-    // includeBlanks, and fills the field types and sizes.
+    // includeBlanks (a field that held no blank value is not tested), and
+    // fills the field types and sizes.
     std::string InitAnovaTable(const std::string& table, bool includeBlanks);
     // Makes the result table, open as OutputRecordset: StatOutputID, the
     // group fields, DataField, with comparePair the two columns of the first
@@ -212,6 +213,7 @@ private:
     bool weighted_;
     std::vector<int32_t> types_, sizes_;
     std::vector<CompareValueIndex> values_;  // per compare field (0-based)
+    std::vector<bool> blanks_;               // per compare field: whether a value was blank
     dao::RecordsetPtr detail_;
     int32_t compareType_ = 0;  // common type of the compare fields (two or more)
 };
