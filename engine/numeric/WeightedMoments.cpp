@@ -521,11 +521,20 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
 }
 
 bool WeightedMoments::MergeSums(const WeightedMoments& other) {
+    // Both at the scale of the set with spread (the larger where both have),
+    // one of their two: the other's sums are moved there on a copy, this
+    // set's once the merge is sure to go ahead.
+    const int scale = CommonScale(*this, other);
+    if (other.scale_ != scale) {
+        WeightedMoments held = other;
+        held.RescaleSums(scale);
+        return MergeSums(held);
+    }
     // The other's deviations about this shift are d + delta: its sums of
     // powers move by the binomial terms.
-    if (scale_ != other.scale_) return false;
-    const Wide delta = wide::Scale(WideDeviation(other.shift_, shift_), -scale_);
+    const Wide delta = wide::Scale(WideDeviation(other.shift_, shift_), -scale);
     if (!HeldAsIs(delta.hi) || (higher_ && !other.higher_)) return false;
+    if (scale_ != scale) RescaleSums(scale);
     const Wide w = wide::Of(other.weights_.Sum());
     const Wide o1 = other.s1_.Value(), o2 = other.s2_.Value();
     const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };
