@@ -521,20 +521,29 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
 }
 
 bool WeightedMoments::MergeSums(const WeightedMoments& other) {
+    if (higher_ && !other.higher_) return false;
     // Both at the scale of the set with spread (the larger where both have),
-    // one of their two: the other's sums are moved there on a copy, this
-    // set's once the merge is sure to go ahead.
-    const int scale = CommonScale(*this, other);
+    // or, where their shifts lie too far apart for the powers of their
+    // distance, at one that brings the larger shift below 1 (as Summed
+    // takes one). The other's sums are moved there on a copy, this set's
+    // once the merge is sure to go ahead.
+    const Wide between = WideDeviation(other.shift_, shift_);
+    if (!std::isfinite(between.hi)) return false;
+    int scale = CommonScale(*this, other);
+    Wide delta = wide::Scale(between, -scale);
+    if (!(std::fabs(delta.hi) <= kScaleLimit)) {
+        scale = std::max({scale_, other.scale_, ScaleExponentFor(other.shift_, shift_)});
+        delta = wide::Scale(between, -scale);
+    }
+    if (!HeldAsIs(delta.hi)) return false;
     if (other.scale_ != scale) {
         WeightedMoments held = other;
         held.RescaleSums(scale);
         return MergeSums(held);
     }
+    if (scale_ != scale) RescaleSums(scale);
     // The other's deviations about this shift are d + delta: its sums of
     // powers move by the binomial terms.
-    const Wide delta = wide::Scale(WideDeviation(other.shift_, shift_), -scale);
-    if (!HeldAsIs(delta.hi) || (higher_ && !other.higher_)) return false;
-    if (scale_ != scale) RescaleSums(scale);
     const Wide w = wide::Of(other.weights_.Sum());
     const Wide o1 = other.s1_.Value(), o2 = other.s2_.Value();
     const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };
