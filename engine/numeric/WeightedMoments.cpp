@@ -153,6 +153,23 @@ void HeldWeights::Start(double w) {
     unit_ = std::ldexp(1.0, -exponent_);
 }
 
+void ExactMean::AddToDoubles(const DecimalValue& x, double w) {
+    if (!std::isfinite(x.value) || !std::isfinite(w)) {
+        exact_ = false;
+        return;
+    }
+    int ew = 0;
+    const double mw = Mantissa(w, ew);
+    exact_ = Take(weight_, weightExponent_, mw, ew);
+    if (!exact_ || x.value == 0) return;
+    int ex = 0;
+    const double mx = Mantissa(x.value, ex);
+    const double p = mx * mw;
+    exact_ = FusedMultiplyAdd(mx, mw, -p) == 0 && TakeSum(p, ex + ew);
+    // The correction is some 2^-53 of x: its own roundings do not show.
+    correction_ += std::ldexp(std::ldexp(x.correction, -ex) * mw, ex + ew - sumExponent_);
+}
+
 double WeightedMoments::Mean() const {
     if (const std::optional<double> exact = exact_.Mean(weights_)) return *exact;
     Settled();
