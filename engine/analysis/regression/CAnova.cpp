@@ -124,25 +124,25 @@ void CAnova::AddToPairs(size_t k, const DecimalValue& value, double w, const std
     }
 }
 
-// The moments of every one-way cell from the two-way cells of a pair that
-// holds its compare field (the first with the second, each other one with
-// the first), then the fields' from the first compare field's cells.
+// With two compare fields or more, the moments of every one-way cell from
+// the two-way cells of a pair that holds its compare field (the first with
+// the second, each other one with the first), then the fields' from the
+// first compare field's cells.
 void CAnova::MergeCells() {
     const size_t nC = family_.Compares();
-    if (nC >= 2) {
-        for (size_t k = 0; k < family_.DataFields(); ++k) {
-            for (size_t c = 0; c < nC; ++c) {
-                // Pairs run (1,2), (1,3), ...: the first field's with field c is pair c - 1.
-                const PairCells& p = pairs_[k][c == 0 ? 0 : c - 1];
-                const int values = c == 0 ? p.rows : p.cols;
-                for (int j = 1; j <= values; ++j) {
-                    WeightedMoments& cell = cells_.Moments(k, c, j);
-                    cell.Clear();
-                    if (c == 0) {
-                        for (int b = 1; b <= p.cols; ++b) cell.Merge(p.cell[p.At(j, b)]);
-                    } else {
-                        for (int a = 1; a <= p.rows; ++a) cell.Merge(p.cell[p.At(a, j)]);
-                    }
+    if (nC < 2) return;  // the family's walk has merged the fields
+    for (size_t k = 0; k < family_.DataFields(); ++k) {
+        for (size_t c = 0; c < nC; ++c) {
+            // Pairs run (1,2), (1,3), ...: the first field's with field c is pair c - 1.
+            const PairCells& p = pairs_[k][c == 0 ? 0 : c - 1];
+            const int values = c == 0 ? p.rows : p.cols;
+            for (int j = 1; j <= values; ++j) {
+                WeightedMoments& cell = cells_.Moments(k, c, j);
+                cell.Clear();
+                if (c == 0) {
+                    for (int b = 1; b <= p.cols; ++b) cell.Merge(p.cell[p.At(j, b)]);
+                } else {
+                    for (int a = 1; a <= p.rows; ++a) cell.Merge(p.cell[p.At(a, j)]);
                 }
             }
         }

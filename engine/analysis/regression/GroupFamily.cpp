@@ -271,7 +271,10 @@ void GroupFamily::Walk(CompareCells& cells, const Walker& walker) {
             if (walker.value) walker.value(k, value, w, valueNumbers);
         }
     };
-    handlers.groupEnd = walker.groupEnd;
+    handlers.groupEnd = [&](const GroupValues& group, int32_t records) {
+        if (!cells.MomentsFromFinerCells()) cells.Finish();
+        if (walker.groupEnd) walker.groupEnd(group, records);
+    };
     handlers.groupStart = [&] {
         cells.Clear();
         if (walker.groupStart) walker.groupStart();

@@ -96,13 +96,16 @@ public:
     // cells at the group's end (Finish), one merge a cell where there were
     // one addition a record.
     void Add(size_t k, const std::vector<int>& valueNumbers, const DecimalValue& x, double w);
-    // The caller forms every compare field's cells' moments (Moments) from
-    // finer cells of its own before Finish.
-    void MomentsFromFinerCells(bool finer) { finer_ = finer; }
-    WeightedMoments& Moments(size_t k, size_t c, int j) { return cells_[At(k, c, j)].moments; }
     // Merges each field's moments from its first compare field's cells,
-    // once the group's records are in and before any cell is read.
+    // once the group's records are in and before any cell is read:
+    // GroupFamily::Walk does so before the analysis's group end.
     void Finish();
+    // Where set, the caller forms every compare field's cells' moments
+    // (Moments) from finer cells of its own at the group's end, and then
+    // calls Finish itself.
+    void MomentsFromFinerCells(bool finer) { finer_ = finer; }
+    bool MomentsFromFinerCells() const { return finer_; }
+    WeightedMoments& Moments(size_t k, size_t c, int j) { return cells_[At(k, c, j)].moments; }
     const CellSums& Cell(size_t k, size_t c, int j) const { return cells_[At(k, c, j)]; }
     const CellSums& Field(size_t k) const { return fields_[k]; }
     // The cells of compare field c for data field k by value number (entry 0
