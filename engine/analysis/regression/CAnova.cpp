@@ -51,19 +51,23 @@ std::string CAnova::Quarn_ANOVA(const std::string& strCalcType, int16_t incBlank
     tTest_ = vb::UCase(strCalcType) == "T";
     // With two compare fields or more each record's moments go into the
     // two-way cells alone, and the one-way cells are merged from them.
-    cells_.MomentsFromFinerCells(family_.Compares() >= 2);
-    return family_.Run(
-        {.table = strUserTable,
-         .includeBlanks = incBlank_b != 0,
-         .oneCompare = tTest_,
-         .output = OutTableName,
-         .detail = DetailTblName,
-         .createOutput = [&] { return tTest_ ? CreateTTest(OutTableName) : CreateAnova(OutTableName); },
-         .walk = {.value = [&](size_t k, const DecimalValue& x, double w,
-                               const std::vector<int>& valueNumbers) { AddToPairs(k, x, w, valueNumbers); },
-                  .groupEnd = [&](const GroupValues& group, int32_t) { WriteData(group); },
-                  .groupStart = [&] { InitPairs(); }}},
-        cells_);
+    const bool pairs = family_.Compares() >= 2;
+    cells_.MomentsFromFinerCells(pairs);
+    decltype(GroupFamily::Walker::value) toPairs = nullptr;  // one compare field: no two-way cells
+    if (pairs)
+        toPairs = [&](size_t k, const DecimalValue& x, double w, const std::vector<int>& valueNumbers) {
+            AddToPairs(k, x, w, valueNumbers);
+        };
+    return family_.Run({.table = strUserTable,
+                        .includeBlanks = incBlank_b != 0,
+                        .oneCompare = tTest_,
+                        .output = OutTableName,
+                        .detail = DetailTblName,
+                        .createOutput = [&] { return tTest_ ? CreateTTest(OutTableName) : CreateAnova(OutTableName); },
+                        .walk = {.value = toPairs,
+                                 .groupEnd = [&](const GroupValues& group, int32_t) { WriteData(group); },
+                                 .groupStart = [&] { InitPairs(); }}},
+                       cells_);
 }
 
 // --- result tables ------------------------------------------------------------------------
@@ -112,7 +116,6 @@ void CAnova::InitPairs() {
 
 void CAnova::AddToPairs(size_t k, const DecimalValue& value, double w, const std::vector<int>& valueNumbers) {
     const size_t nC = family_.Compares();
-    if (nC < 2) return;
     size_t u = 0;
     for (size_t a = 0; a < nC; ++a) {
         for (size_t b = a + 1; b < nC; ++b, ++u) {
