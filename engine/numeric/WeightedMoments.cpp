@@ -153,6 +153,23 @@ void HeldWeights::Start(double w) {
     unit_ = std::ldexp(1.0, -exponent_);
 }
 
+void ExactMean::AddToDoubles(const DecimalValue& x, double w) {
+    if (!std::isfinite(x.value) || !std::isfinite(w)) {
+        exact_ = false;
+        return;
+    }
+    int ew = 0;
+    const double mw = Mantissa(w, ew);
+    exact_ = Take(weight_, weightExponent_, mw, ew);
+    if (!exact_ || x.value == 0) return;
+    int ex = 0;
+    const double mx = Mantissa(x.value, ex);
+    const double p = mx * mw;
+    exact_ = FusedMultiplyAdd(mx, mw, -p) == 0 && TakeSum(p, ex + ew);
+    // The correction is some 2^-53 of x: its own roundings do not show.
+    correction_ += std::ldexp(std::ldexp(x.correction, -ex) * mw, ex + ew - sumExponent_);
+}
+
 double WeightedMoments::Mean() const {
     if (const std::optional<double> exact = exact_.Mean(weights_)) return *exact;
     Settled();
@@ -521,11 +538,29 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
 }
 
 bool WeightedMoments::MergeSums(const WeightedMoments& other) {
+    if (higher_ && !other.higher_) return false;
+    // Both at the scale of the set with spread (the larger where both have),
+    // or, where their shifts lie too far apart for the powers of their
+    // distance, at one that brings the larger shift below 1 (as Summed
+    // takes one). The other's sums are moved there on a copy, this set's
+    // once the merge is sure to go ahead.
+    const Wide between = WideDeviation(other.shift_, shift_);
+    if (!std::isfinite(between.hi)) return false;
+    int scale = CommonScale(*this, other);
+    Wide delta = wide::Scale(between, -scale);
+    if (!(std::fabs(delta.hi) <= kScaleLimit)) {
+        scale = std::max({scale_, other.scale_, ScaleExponentFor(other.shift_, shift_)});
+        delta = wide::Scale(between, -scale);
+    }
+    if (!HeldAsIs(delta.hi)) return false;
+    if (other.scale_ != scale) {
+        WeightedMoments held = other;
+        held.RescaleSums(scale);
+        return MergeSums(held);
+    }
+    if (scale_ != scale) RescaleSums(scale);
     // The other's deviations about this shift are d + delta: its sums of
     // powers move by the binomial terms.
-    if (scale_ != other.scale_) return false;
-    const Wide delta = wide::Scale(WideDeviation(other.shift_, shift_), -scale_);
-    if (!HeldAsIs(delta.hi) || (higher_ && !other.higher_)) return false;
     const Wide w = wide::Of(other.weights_.Sum());
     const Wide o1 = other.s1_.Value(), o2 = other.s2_.Value();
     const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };

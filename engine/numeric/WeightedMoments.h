@@ -37,25 +37,9 @@
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
 #include "numeric/TwoDoubles.h"
+#include "vb/FusedMultiplyAdd.h"
 
-// a b + c rounded once (std::fma), by the processor's own instruction where
-// it has one: the library's call costs the sums below more than the
-// operation itself.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
-inline const bool kHasFma = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-}();
-[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) {
-    if (kHasFma) [[likely]] {
-        asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
-        return c;
-    }
-    return std::fma(a, b, c);
-}
-#else
-[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
-#endif
+using vb::FusedMultiplyAdd;
 
 // x - shift as decimals (DecimalDeviation), in two Doubles: the binary
 // difference and its exact error, with the decimal corrections, which may be
@@ -180,23 +164,12 @@ private:
 // the shifted mean serves.
 class ExactMean {
 public:
-    void Add(const DecimalValue& x, double w) {
-        if (products_) products_ = AddProduct(w, x.value);
-        if (!exact_) return;
-        if (!std::isfinite(x.value) || !std::isfinite(w)) {
-            exact_ = false;
-            return;
-        }
-        int ew = 0;
-        const double mw = Mantissa(w, ew);
-        exact_ = Take(weight_, weightExponent_, mw, ew);
-        if (!exact_ || x.value == 0) return;
-        int ex = 0;
-        const double mx = Mantissa(x.value, ex);
-        const double p = mx * mw;
-        exact_ = std::fma(mx, mw, -p) == 0 && TakeSum(p, ex + ew);
-        // The correction is some 2^-53 of x: its own roundings do not show.
-        correction_ += std::ldexp(std::ldexp(x.correction, -ex) * mw, ex + ew - sumExponent_);
+    [[gnu::always_inline]] void Add(const DecimalValue& x, double w) {
+        if (products_) [[likely]]
+            products_ = AddProduct(w, x.value);
+        // Most values' products leave the Doubles at the first records.
+        if (exact_) [[unlikely]]
+            AddToDoubles(x, w);
     }
     void Merge(const ExactMean& other) {
         products_ = products_ && other.products_ && (!other.started_ || !started_ || scaleW_ == other.scaleW_);
@@ -251,6 +224,8 @@ public:
     }
 
 private:
+    // Adds x at weight w to the sums kept in Doubles, or gives them up.
+    void AddToDoubles(const DecimalValue& x, double w);
     // Adds w x to the sum of products exactly; false where it cannot. Weights
     // far from 1 (the first one fixes it) are held divided by a power of two,
     // so that weights of 1e300 or of the subnormals keep every product exact.

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "vb/FusedMultiplyAdd.h"
+
 namespace vb {
 
 // A running sum held exactly: the terms' sum as a few Doubles that do not
@@ -52,7 +54,7 @@ public:
         // another's error is below half a unit of p and goes in with the
         // small terms.
         if ((std::bit_cast<uint64_t>(a) << 12) != 0) {
-            const double e = std::fma(a, b, -p);
+            const double e = FusedMultiplyAdd(a, b, -p);
             if (e != 0) AddSmall(e);
         }
         return Finite();
@@ -63,19 +65,19 @@ public:
     bool AddWeightedSquare(double w, double x) {
         if (!Moderate(x) || !Moderate(w)) return false;
         const double square = x * x;
-        const double error = std::fma(x, x, -square);
+        const double error = FusedMultiplyAdd(x, x, -square);
         const double p = w * square;
         Add(p);
         // The terms below the square's own units go straight to the small ones.
         if ((std::bit_cast<uint64_t>(w) << 12) == 0) {
             if (error != 0) AddSmall(w * error);  // exact: w is a power of two
         } else {
-            const double pe = std::fma(w, square, -p);
+            const double pe = FusedMultiplyAdd(w, square, -p);
             if (pe != 0) AddSmall(pe);
             if (error != 0) {
                 const double q = w * error;
                 AddSmall(q);
-                const double qe = std::fma(w, error, -q);
+                const double qe = FusedMultiplyAdd(w, error, -q);
                 if (qe != 0) AddSmall(qe);
             }
         }

@@ -176,14 +176,16 @@ TEST_F(AnovaRun, UnbalancedTwoWayWithReplicationPerGroup) {
     EXPECT_EQ(detail[10].at("Compare_Value").ToString(), "b2");
 }
 
+// The first group above.
+const std::vector<std::pair<std::string, std::vector<double>>> kUnbalancedCells = {
+    {"a1_b1", {5.1, 6.3, 5.8}},       {"a1_b2", {7.2, 8.1}}, {"a1_b3", {6.6, 7.0}}, {"a2_b1", {6.0, 6.7}},
+    {"a2_b2", {9.4, 8.8, 9.9, 10.2}}, {"a2_b3", {8.0}},      {"a3_b1", {4.2, 4.9}}, {"a3_b2", {7.7, 6.9, 8.3}},
+    {"a3_b3", {5.5, 6.1, 5.2}}};
+
 TEST_F(AnovaRun, TwoWayTableOfValuesFarFromZeroKeepsItsDigits) {
     // The first group above, every value typed 1e9 larger: the same table.
-    const std::vector<std::pair<std::string, std::vector<double>>> cells = {
-        {"a1_b1", {5.1, 6.3, 5.8}},       {"a1_b2", {7.2, 8.1}}, {"a1_b3", {6.6, 7.0}}, {"a2_b1", {6.0, 6.7}},
-        {"a2_b2", {9.4, 8.8, 9.9, 10.2}}, {"a2_b3", {8.0}},      {"a3_b1", {4.2, 4.9}}, {"a3_b2", {7.7, 6.9, 8.3}},
-        {"a3_b3", {5.5, 6.1, 5.2}}};
     std::vector<std::pair<std::string, std::vector<double>>> far;
-    for (const auto& [name, values] : cells) {
+    for (const auto& [name, values] : kUnbalancedCells) {
         std::vector<double> typed;
         for (double v : values) {
             char text[32];
@@ -205,6 +207,63 @@ TEST_F(AnovaRun, TwoWayTableOfValuesFarFromZeroKeepsItsDigits) {
                                   {"Explained", 8, 53.1937121212121, 20.4067949314113, 3.62093424774531e-06},
                                   {"Residual", 13, 4.23583333333334},
                                   {"Total", 21, 57.4295454545455}});
+}
+
+TEST_F(AnovaRun, TwoWayCellsAtDifferentScalesGiveEverySumToItsFifteenthDigit) {
+    // The first group above typed 1e39 times larger (5.1e39): cells whose
+    // values spread beyond 2^128 are held scaled, by powers that differ
+    // from cell to cell (5.1e39 .. 6.3e39 beside 8.8e39 .. 1.02e40), while
+    // a cell of one value is not. Then the cells of a1 as they are and the
+    // others 1e38 times larger: no cell spreads beyond 2^128, but cells lie
+    // that far apart. The references are the sums of those decimals
+    // (Python's fractions), as in the test of 3,000 records.
+    struct Case {
+        const char* g;
+        const char* a1Format;
+        const char* format;
+        double ss[7];
+    };
+    const Case cases[] = {{"g1",
+                           "%.1fe39",
+                           "%.1fe39",
+                           {5.164241024053767244428723e79, 1.494715050027793218454697e79, 2.967572192884936075597554e79,
+                            1.551301880674448767833982e78, 5.319371212121212121212121e79, 4.235833333333333333333333e78,
+                            5.742954545454545454545455e79}},
+                          {"g2",
+                           "%.1f",
+                           "%.1fe38",
+                           {2.851370363164721141374838e78, 2.267989410783768760422457e78, 1.839132203075782842319807e77,
+                            8.298797016861219195849546e76, 2.934358333333333333333333e78, 3.024166666666666666666667e76,
+                            2.964600000000000000000000e78}}};
+    std::vector<TrialRow> rows;
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::vector<double>>> typed;
+        for (const auto& [name, values] : kUnbalancedCells) {
+            std::vector<double> cell;
+            for (double v : values) {
+                char text[32];
+                std::snprintf(text, sizeof text, name.starts_with("a1") ? c.a1Format : c.format, v);
+                cell.push_back(std::strtod(text, nullptr));
+            }
+            typed.emplace_back(name, cell);
+        }
+        AddCells(rows, c.g, typed);
+    }
+    CreateTrial(db, rows);
+    ASSERT_TRUE(Run(
+        enginetest::AddScenario(db, GroupScenario("Two way ANOVA", {{"G", "G"}, {"A", "C"}, {"B", "C"}, {"X", "X"}}))))
+        << engine->get_ErrorInfo();
+    const char* const sources[] = {"Main Effects", "Main: [A]", "Main: [B]", "Interactions",
+                                   "Explained",    "Residual",  "Total"};
+    for (const Case& c : cases) {
+        const std::vector<Row> out = GroupRows(c.g);
+        ASSERT_EQ(out.size(), std::size(sources)) << c.g;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].at("Source_of_Variation").ToString(), sources[i]);
+            const double unit = std::pow(10.0, std::floor(std::log10(c.ss[i])) - 14);
+            EXPECT_NEAR(Num(out[i], "Sum_of_Squares"), c.ss[i], unit / 2) << c.g << " " << sources[i];
+        }
+    }
 }
 
 TEST_F(AnovaRun, EmptyCellLowersTheInteractionDegreesOfFreedom) {

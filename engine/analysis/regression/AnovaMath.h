@@ -25,11 +25,16 @@ struct CellSums {
     double Weights() const { return moments.Weight(); }
     double Sum() const { return moments.SumOfProducts(); }
     void Add(const DecimalValue& x, double w) {
+        AddBounds(x);
+        moments.Add(x, w);
+    }
+    // The record's count and bounds alone, for a cell whose moments are
+    // merged from finer cells once the records are in.
+    void AddBounds(const DecimalValue& x) {
         if (count == 0) minimum = maximum = x.value;
         if (!(x.value >= minimum)) minimum = x.value;
         if (x.value > maximum) maximum = x.value;
         ++count;
-        moments.Add(x, w);
     }
     void Add(double x, double w) { Add(SplitDecimal(x), w); }
     // Minimum and maximum are left: the first record of a cell sets them.

@@ -49,18 +49,25 @@ std::string CAnova::Quarn_ANOVA(const std::string& strCalcType, int16_t incBlank
     ProcScope scope(ErrStack(), "Quarn_ANOVA");
     // The t-test table pairs the values of one compare field.
     tTest_ = vb::UCase(strCalcType) == "T";
-    return family_.Run(
-        {.table = strUserTable,
-         .includeBlanks = incBlank_b != 0,
-         .oneCompare = tTest_,
-         .output = OutTableName,
-         .detail = DetailTblName,
-         .createOutput = [&] { return tTest_ ? CreateTTest(OutTableName) : CreateAnova(OutTableName); },
-         .walk = {.value = [&](size_t k, const DecimalValue& x, double w,
-                               const std::vector<int>& valueNumbers) { AddToPairs(k, x, w, valueNumbers); },
-                  .groupEnd = [&](const GroupValues& group, int32_t) { WriteData(group); },
-                  .groupStart = [&] { InitPairs(); }}},
-        cells_);
+    // With two compare fields or more each record's moments go into the
+    // two-way cells alone, and the one-way cells are merged from them.
+    const bool pairs = family_.Compares() >= 2;
+    cells_.MomentsFromFinerCells(pairs);
+    decltype(GroupFamily::Walker::value) toPairs = nullptr;  // one compare field: no two-way cells
+    if (pairs)
+        toPairs = [&](size_t k, const DecimalValue& x, double w, const std::vector<int>& valueNumbers) {
+            AddToPairs(k, x, w, valueNumbers);
+        };
+    return family_.Run({.table = strUserTable,
+                        .includeBlanks = incBlank_b != 0,
+                        .oneCompare = tTest_,
+                        .output = OutTableName,
+                        .detail = DetailTblName,
+                        .createOutput = [&] { return tTest_ ? CreateTTest(OutTableName) : CreateAnova(OutTableName); },
+                        .walk = {.value = toPairs,
+                                 .groupEnd = [&](const GroupValues& group, int32_t) { WriteData(group); },
+                                 .groupStart = [&] { InitPairs(); }}},
+                       cells_);
 }
 
 // --- result tables ------------------------------------------------------------------------
@@ -109,7 +116,6 @@ void CAnova::InitPairs() {
 
 void CAnova::AddToPairs(size_t k, const DecimalValue& value, double w, const std::vector<int>& valueNumbers) {
     const size_t nC = family_.Compares();
-    if (nC < 2) return;
     size_t u = 0;
     for (size_t a = 0; a < nC; ++a) {
         for (size_t b = a + 1; b < nC; ++b, ++u) {
@@ -121,9 +127,36 @@ void CAnova::AddToPairs(size_t k, const DecimalValue& value, double w, const std
     }
 }
 
+// With two compare fields or more, the moments of every one-way cell from
+// the two-way cells of a pair that holds its compare field (the first with
+// the second, each other one with the first), then the fields' from the
+// first compare field's cells.
+void CAnova::MergeCells() {
+    const size_t nC = family_.Compares();
+    if (nC < 2) return;  // the family's walk has merged the fields
+    for (size_t k = 0; k < family_.DataFields(); ++k) {
+        for (size_t c = 0; c < nC; ++c) {
+            // Pairs run (1,2), (1,3), ...: the first field's with field c is pair c - 1.
+            const PairCells& p = pairs_[k][c == 0 ? 0 : c - 1];
+            const int values = c == 0 ? p.rows : p.cols;
+            for (int j = 1; j <= values; ++j) {
+                WeightedMoments& cell = cells_.Moments(k, c, j);
+                cell.Clear();
+                if (c == 0) {
+                    for (int b = 1; b <= p.cols; ++b) cell.Merge(p.cell[p.At(j, b)]);
+                } else {
+                    for (int a = 1; a <= p.rows; ++a) cell.Merge(p.cell[p.At(a, j)]);
+                }
+            }
+        }
+    }
+    cells_.Finish();
+}
+
 // --- rows of a finished group ------------------------------------------------------------------
 
 void CAnova::WriteData(const GroupValues& group) {
+    MergeCells();
     if (tTest_) {
         WriteTTest(group);
     } else {

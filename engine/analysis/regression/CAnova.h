@@ -27,6 +27,7 @@ public:
 private:
     void InitPairs();
     void AddToPairs(size_t k, const DecimalValue& value, double w, const std::vector<int>& valueNumbers);
+    void MergeCells();
     void WriteData(const GroupValues& group);
     void WriteTTest(const GroupValues& group);
     void WriteTTestRow(const GroupValues& group, size_t k, int i, int j);

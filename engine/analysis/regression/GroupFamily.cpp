@@ -80,8 +80,24 @@ void CompareCells::Clear() {
 }
 
 void CompareCells::Add(size_t k, const std::vector<int>& valueNumbers, const DecimalValue& x, double w) {
-    fields_[k].Add(x, w);
-    for (size_t c = 0; c < compares_; ++c) cells_[At(k, c, valueNumbers[c])].Add(x, w);
+    fields_[k].AddBounds(x);
+    for (size_t c = 0; c < compares_; ++c) {
+        CellSums& cell = cells_[At(k, c, valueNumbers[c])];
+        if (c == 0 && !finer_) {
+            cell.Add(x, w);
+        } else {
+            cell.AddBounds(x);
+        }
+    }
+}
+
+void CompareCells::Finish() {
+    if (compares_ == 0) return;
+    for (size_t k = 0; k < fields_.size(); ++k) {
+        WeightedMoments& field = fields_[k].moments;
+        field.Clear();
+        for (int j = 1; j <= counts_[0]; ++j) field.Merge(cells_[At(k, 0, j)].moments);
+    }
 }
 
 std::vector<CellSums> CompareCells::OneWay(size_t k, size_t c) const {
@@ -281,7 +297,10 @@ void GroupFamily::Walk(CompareCells& cells, const Walker& walker) {
             if (walker.value) walker.value(k, value, w, valueNumbers);
         }
     };
-    handlers.groupEnd = walker.groupEnd;
+    handlers.groupEnd = [&](const GroupValues& group, int32_t records) {
+        if (!cells.MomentsFromFinerCells()) cells.Finish();
+        if (walker.groupEnd) walker.groupEnd(group, records);
+    };
     handlers.groupStart = [&] {
         cells.Clear();
         if (walker.groupStart) walker.groupStart();

@@ -88,8 +88,24 @@ public:
     // Every cell empty again (at a group's start).
     void Clear();
     // A record's value x of data field k with weight w; valueNumbers: the
-    // record's value number of each compare field.
+    // record's value number of each compare field. Every cell counts the
+    // record and keeps its bounds, but only the first compare field's cell
+    // takes its moments (none where the caller keeps finer cells of its own):
+    // a record lies in exactly one cell of each compare field, so the
+    // field's moments, and the other compare fields', are merged from those
+    // cells at the group's end (Finish), one merge a cell where there were
+    // one addition a record.
     void Add(size_t k, const std::vector<int>& valueNumbers, const DecimalValue& x, double w);
+    // Merges each field's moments from its first compare field's cells,
+    // once the group's records are in and before any cell is read:
+    // GroupFamily::Walk does so before the analysis's group end.
+    void Finish();
+    // Where set, the caller forms every compare field's cells' moments
+    // (Moments) from finer cells of its own at the group's end, and then
+    // calls Finish itself.
+    void MomentsFromFinerCells(bool finer) { finer_ = finer; }
+    bool MomentsFromFinerCells() const { return finer_; }
+    WeightedMoments& Moments(size_t k, size_t c, int j) { return cells_[At(k, c, j)].moments; }
     const CellSums& Cell(size_t k, size_t c, int j) const { return cells_[At(k, c, j)]; }
     const CellSums& Field(size_t k) const { return fields_[k]; }
     // The cells of compare field c for data field k by value number (entry 0
@@ -101,6 +117,7 @@ private:
         return (k * compares_ + c) * (maxValues_ + 1) + static_cast<size_t>(j);
     }
     size_t compares_ = 0, maxValues_ = 0;
+    bool finer_ = false;
     std::vector<int> counts_;  // values per compare field
     std::vector<CellSums> cells_;
     std::vector<CellSums> fields_;
