@@ -35,27 +35,9 @@
 #include <string_view>
 
 #include "numeric/DecimalDeviation.h"
+#include "numeric/FusedMultiplyAdd.h"
 #include "numeric/Numerics.h"
 #include "numeric/TwoDoubles.h"
-
-// a b + c rounded once (std::fma), by the processor's own instruction where
-// it has one: the library's call costs the sums below more than the
-// operation itself.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__FMA__)
-inline const bool kHasFma = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-}();
-[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) {
-    if (kHasFma) [[likely]] {
-        asm("vfmadd231sd %2, %1, %0" : "+x"(c) : "x"(a), "x"(b));
-        return c;
-    }
-    return std::fma(a, b, c);
-}
-#else
-[[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
-#endif
 
 // x - shift as decimals (DecimalDeviation), in two Doubles: the binary
 // difference and its exact error, with the decimal corrections, which may be
