@@ -27,8 +27,10 @@ struct PairedSums {
     }
     std::optional<double> PairedT() const { return differences.Held() ? differences.PairedT() : moments.PairedT(); }
 
-    void Add(double x, const DecimalValue& y, double weight) {
-        const DecimalValue xValue = SplitDecimal(x);
+    void Add(double x, const DecimalValue& y, double weight) { Add(SplitDecimal(x), y, weight); }
+
+    void Add(const DecimalValue& xValue, const DecimalValue& y, double weight) {
+        const double x = xValue.value;
         moments.Add(xValue, y, weight);
         differences.Add(xValue, y, weight);
         if (x < y.value) {

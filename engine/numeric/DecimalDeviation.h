@@ -54,3 +54,40 @@ bool DecimalDigits15(double x, int64_t& mantissa, int& scale);
 // difference rounded once to Double. False, with d untouched, for other
 // operands and for differences too long for a Double to hold exactly.
 bool DecimalDigits15Difference(double a, double b, double& d);
+
+// A value split as SplitDecimal splits it, with the 15-significant-digit
+// decimal nearest it as DecimalDigits15 gives it (where held), both from one
+// scaling: what a test that reads values both ways takes each value as.
+struct DecimalDigitsValue {
+    DecimalValue split;
+    int64_t mantissa = 0;  // the decimal is mantissa 10^-scale
+    int scale = 0;
+    bool held = false;  // whether DecimalDigits15 takes the value
+};
+
+DecimalDigitsValue SplitDecimalDigits(double x);
+
+// Powers of ten that Doubles hold exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// ma 10^-ea less mb 10^-eb, for mantissas of at most 10^15 (as DecimalDigits15
+// gives them) at scales 0 to 22, rounded once; false, with d untouched, where
+// the exact difference is too long for a Double to hold.
+bool MantissaDifference(int64_t ma, int ea, int64_t mb, int eb, double& d);
+
+// The same at one scale e, where it always succeeds: the difference, below
+// 2 10^15 < 2^53, and 10^e are both exact, so their quotient is rounded once.
+inline bool MantissaDifferenceAtOneScale(int64_t ma, int64_t mb, int e, double& d) {
+    d = static_cast<double>(ma - mb) / kExactPowersOfTen[e];
+    return true;
+}
+
+// DecimalDigits15Difference of the values two such splits hold, without
+// scaling either again.
+inline bool DecimalDigits15Difference(const DecimalDigitsValue& a, const DecimalDigitsValue& b, double& d) {
+    if (!(a.held && b.held)) return false;
+    if (a.scale == b.scale) [[likely]]
+        return MantissaDifferenceAtOneScale(a.mantissa, b.mantissa, a.scale, d);
+    return MantissaDifference(a.mantissa, a.scale, b.mantissa, b.scale, d);
+}

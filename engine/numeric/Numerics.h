@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "numeric/DecimalDeviation.h"
 #include "vb/ExactSum.h"
 
 // The exact running sum of the analyses is the platform's, which the data
@@ -55,6 +56,13 @@ double ValueDifference(double a, double b);
 // and b as, rounded once, at any magnitude and whether or not the values
 // were typed so: 0.3 less 0.1 + 0.2 (0.30000000000000004) is 0.
 double WrittenDifference(double a, double b);
+// The same for two values split with their digits (SplitDecimalDigits).
+inline double WrittenDifference(const DecimalDigitsValue& a, const DecimalDigitsValue& b) {
+    double d = 0;
+    if (DecimalDigits15Difference(a, b, d)) [[likely]]
+        return d;
+    return WrittenDifference(a.split.value, b.split.value);
+}
 
 // low + (num / den) (high - low) for two values as read and a fraction of
 // whole numbers (a percentile's position past a value), exactly, rounded

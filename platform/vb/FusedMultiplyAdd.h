@@ -1,6 +1,6 @@
 // a b + c rounded once (std::fma), by the processor's own instruction where
-// it has one: the library's call costs the exact sums and products more
-// than the operation itself.
+// it has one: the library's call costs the exact sums and products, and the
+// splitting of every value, more than the operation itself.
 #pragma once
 
 #include <cmath>
@@ -19,8 +19,11 @@ inline const bool kHasFma = [] {
     }
     return std::fma(a, b, c);
 }
+// Whether FusedMultiplyAdd is the instruction rather than a call.
+inline bool FusedMultiplyAddIsInstruction() { return kHasFma; }
 #else
 [[gnu::always_inline]] inline double FusedMultiplyAdd(double a, double b, double c) { return std::fma(a, b, c); }
+constexpr bool FusedMultiplyAddIsInstruction() { return true; }
 #endif
 
 }  // namespace vb

@@ -262,20 +262,22 @@ void CNonParametric::CalcData(const GroupWalker& walk, double w) {
     if (!(w > 0) || yField_ <= 0) return;
     double y = 0;
     if (!walk.PresentValue(static_cast<int16_t>(yField_), y)) return;
-    const DecimalValue yValue = SplitDecimal(y);
+    // Each value is split once, with its 15-digit decimal for the tests below.
+    const DecimalDigitsValue yValue = SplitDecimalDigits(y);
     const auto record = static_cast<uint32_t>(ys_.size());
     if (fSpearman_) ys_.push_back(y);
     for (int i = 1; i <= nX_; ++i) {
         double x = 0;
         if (!walk.PresentValue(static_cast<int16_t>(nG_ + i), x)) continue;
         FieldSums& s = sums_[static_cast<size_t>(i)];
-        s.Add(x, yValue, w);
+        const DecimalDigitsValue xValue = SplitDecimalDigits(x);
+        s.Add(xValue.split, yValue.split, w);
         const double whole = WholeWeight(w);
         s.counted += whole;
         if (!fSign_ && !fRank_) continue;
         // The tests take the sign and size of x - y from the values as 15
         // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3.
-        const double d = WrittenDifference(x, y);
+        const double d = WrittenDifference(xValue, yValue);
         if (d < 0) {
             s.countedBelow += whole;
         } else if (d > 0) {
