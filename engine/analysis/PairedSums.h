@@ -10,7 +10,9 @@
 #include "numeric/WeightedMoments.h"
 
 struct PairedSums {
-    WeightedCoMoments moments;      // count, weights, means, central sums
+    // Count, weights, means, central sums; the differences' own only where
+    // `differences` stops holding.
+    WeightedCoMoments moments{true, false};
     PairedDifferences differences;  // the differences x - y in one reading
     ExactSum below, equal, above;   // weights of x < y, x = y, x > y
 
@@ -29,8 +31,12 @@ struct PairedSums {
 
     void Add(double x, const DecimalValue& y, double weight) {
         const DecimalValue xValue = SplitDecimal(x);
+        if (differences.Held()) {
+            differences.Add(xValue, y, weight);
+            if (!differences.Held()) [[unlikely]]
+                moments.TakeDifferences(differences);
+        }
         moments.Add(xValue, y, weight);
-        differences.Add(xValue, y, weight);
         if (x < y.value) {
             below.Add(weight);
         } else if (x == y.value) {

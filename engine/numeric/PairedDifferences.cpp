@@ -6,15 +6,23 @@
 #include <cstdint>
 
 #include "numeric/Numerics.h"
+#include "numeric/WeightedMoments.h"
 
 namespace {
 
-// v times factor, a power of two, where that lies between 2^-200 and 2^200
-// (or is 0): a normal Double there, so the product is exact.
-[[gnu::always_inline]] inline bool Scaled(double v, double factor, double& scaled) {
-    scaled = factor == 1 ? v : v * factor;
-    const double a = std::fabs(scaled);
-    return (a >= 0x1p-200 && a <= 0x1p200) || v == 0;
+// Whether |v| lies between 2^-200 and 2^200 (a normal Double there, whose
+// products and squares are exact in two Doubles), from its bits: the
+// magnitudes of Doubles order as their bits do.
+constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kLeast = std::bit_cast<uint64_t>(0x1p-200);
+constexpr uint64_t kSpan = std::bit_cast<uint64_t>(0x1p200) - kLeast;
+[[gnu::always_inline]] inline bool InRange(double v) {
+    return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast <= kSpan;
+}
+// The same, or 0.
+[[gnu::always_inline]] inline bool InRangeOrZero(double v) {
+    const uint64_t a = std::bit_cast<uint64_t>(v) & kMagnitude;
+    return (a - kLeast <= kSpan) | (a == 0);
 }
 
 // The exponent at which the first of some numbers is held: 0 for one between
@@ -38,25 +46,32 @@ bool PairedDifferences::Typed(const DecimalValue& v) {
     return IsWritten(v.value);
 }
 
+void PairedDifferences::Start(const DecimalValue& x, const DecimalValue& y, double w) {
+    if (!started_) {
+        started_ = true;
+        weightExponent_ = ExponentFor(w, true);
+        unit_ = std::ldexp(1.0, -weightExponent_);
+    }
+    if (!valueStarted_ && (x.value != 0 || y.value != 0)) {
+        valueStarted_ = true;
+        valueExponent_ = ExponentFor(std::max(std::fabs(x.value), std::fabs(y.value)), false);
+        valueFactor_ = std::ldexp(1.0, -valueExponent_);
+    }
+}
+
 void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!held_) return;
     // The values are held multiplied by valueFactor_ and the weights by
     // unit_, powers of two fixed by the first ones (1 for ordinary ones):
     // exact, so the figures of data times a power of two are the same
     // figures scaled.
-    if (!started_) [[unlikely]] {
-        started_ = true;
-        weightExponent_ = ExponentFor(w, true);
-        unit_ = std::ldexp(1.0, -weightExponent_);
-    }
-    if (!valueStarted_ && (x.value != 0 || y.value != 0)) [[unlikely]] {
-        valueStarted_ = true;
-        valueExponent_ = ExponentFor(std::max(std::fabs(x.value), std::fabs(y.value)), false);
-        valueFactor_ = std::ldexp(1.0, -valueExponent_);
-    }
-    double ws = 0, xs = 0, ys = 0;
-    held_ = Scaled(w, unit_, ws) && ws > 0 && Scaled(x.value, valueFactor_, xs) && Scaled(y.value, valueFactor_, ys);
-    if (!held_) return;
+    if (!valueStarted_) [[unlikely]]
+        Start(x, y, w);
+    const double ws = w * unit_, xs = x.value * valueFactor_, ys = y.value * valueFactor_;
+    // A weight above 0 and values (or 0) in the range held.
+    held_ = InRange(ws) & (ws > 0) & InRangeOrZero(xs) & InRangeOrZero(ys);
+    if (!held_) [[unlikely]]
+        return;
     // d = x - y exactly, as dh + dl (Knuth's two-sum), then its deviation
     // from the first difference, e = eh + el.
     const double dh = xs - ys;
@@ -65,31 +80,43 @@ void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double
     if (weight_.hi == 0) [[unlikely]] {
         shift_ = dh;
         shiftLow_ = dl;
+        typedShift_ = (x.correction - y.correction) * valueFactor_;
     }
     const double eh = dh - shift_;
     const double eBack = eh - dh;
     const double el = ((dh - (eh - eBack)) + (-shift_ - eBack)) + (dl - shiftLow_);
-    const double ae = std::fabs(eh);
-    if (ae != 0 && !(ae >= 0x1p-200 && ae <= 0x1p200)) [[unlikely]] {
+    if (!InRangeOrZero(eh)) [[unlikely]] {
         held_ = false;
         return;
     }
     weight_.Add(ws, 0);
-    // w e and w e^2, each product exact in its leading part.
-    const double p = ws * eh;
-    first_.Add(p, std::fma(ws, eh, -p) + ws * el);
+    // w e and w e^2, each product exact in its leading part (a weight of 1,
+    // as in every record without a weight field, multiplies nothing).
     const double square = eh * eh;
-    const double squareLow = std::fma(eh, eh, -square) + 2 * eh * el;
-    const double q = ws * square;
-    second_.Add(q, std::fma(ws, square, -q) + ws * squareLow);
-    if (typed_) typed_ = Typed(x) && Typed(y);
-    if (typed_) {
-        // The typed deviation is e + c: w c and w (2 e c + c^2) more.
-        const double c = (x.correction - y.correction) * valueFactor_;
-        if (c != 0) {
-            firstTyped_.Add(ws * c, 0);
-            secondTyped_.Add(ws * ((2 * eh + c) * c), 0);
-        }
+    const double squareLow = FusedMultiplyAdd(eh, eh, -square) + 2 * eh * el;
+    if (ws == 1) {
+        first_.Add(eh, el);
+        second_.Add(square, squareLow);
+    } else {
+        const double p = ws * eh;
+        first_.Add(p, FusedMultiplyAdd(ws, eh, -p) + ws * el);
+        const double q = ws * square;
+        second_.Add(q, FusedMultiplyAdd(ws, square, -q) + ws * squareLow);
+    }
+    if (typed_) [[unlikely]]
+        AddTyped(x, y, ws, eh);
+}
+
+void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, double ws, double eh) {
+    typed_ = Typed(x) && Typed(y);
+    if (!typed_) return;
+    // The typed deviation is e + c, c what the decimals add to this
+    // difference less what they add to the first (so that pairs alike
+    // leave no spread): w c and w (2 e c + c^2) more.
+    const double c = (x.correction - y.correction) * valueFactor_ - typedShift_;
+    if (c != 0) {
+        firstTyped_.Add(ws * c, 0);
+        secondTyped_.Add(ws * ((2 * eh + c) * c), 0);
     }
 }
 
@@ -106,8 +133,13 @@ TwoDoubles PairedDifferences::Spread() const {
     return Weight() * Second() + (first * first) * -1.0;
 }
 
+TwoDoubles PairedDifferences::Shift() const {
+    const TwoDoubles shift = TwoDoubles::Sum(shift_, shiftLow_);
+    return typed_ ? shift + TwoDoubles{typedShift_, 0} : shift;
+}
+
 double PairedDifferences::MeanDifference() const {
-    const TwoDoubles mean = Over(First(), Weight()) + TwoDoubles::Sum(shift_, shiftLow_);
+    const TwoDoubles mean = Over(First(), Weight()) + Shift();
     return std::ldexp(mean.Value(), valueExponent_);
 }
 
@@ -124,7 +156,7 @@ std::optional<double> PairedDifferences::PairedT() const {
     // mean / sqrt(var / W) = sum w d sqrt((W - 1) / (W sum w d^2 - (sum w d)^2)),
     // which the values' scale leaves unchanged and the weights' moves by
     // half its exponent; sum w d = sum w e + W shift.
-    const TwoDoubles sum = First() + Weight() * TwoDoubles::Sum(shift_, shiftLow_);
+    const TwoDoubles sum = First() + Weight() * Shift();
     const double t = std::ldexp(sum.Value() * std::sqrt(Over(Degrees(), spread).Value()), weightExponent_ / 2);
     if (!std::isfinite(t)) return std::nullopt;
     return t;

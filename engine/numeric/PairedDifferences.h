@@ -33,14 +33,31 @@ public:
     // without spread.
     std::optional<double> PairedT() const;
 
+    // The sums held, in the reading the data allow: the first difference
+    // shift 2^valueExponent, the sum of weights weight 2^weightExponent, and
+    // sum w e and sum w e^2 of the deviations e from the first difference,
+    // first 2^(weightExponent + valueExponent) and second
+    // 2^(weightExponent + 2 valueExponent).
+    struct State {
+        TwoDoubles shift, weight, first, second;
+        int valueExponent = 0, weightExponent = 0;
+    };
+    State Sums() const { return {Shift(), Weight(), First(), Second(), valueExponent_, weightExponent_}; }
+
 private:
     using Running = WideSum;
 
     // Whether a value is the nearest Double of a decimal of at most 15
     // significant digits.
     static bool Typed(const DecimalValue& v);
-    // sum w e and sum w e^2 of the deviations e from the shift, in the
-    // reading the data allow.
+    // Takes the scales from the first weight and the first value not 0.
+    void Start(const DecimalValue& x, const DecimalValue& y, double w);
+    // While every value is typed: whether this pair's are, and what their
+    // decimals add to the sums.
+    void AddTyped(const DecimalValue& x, const DecimalValue& y, double ws, double eh);
+    // The first difference, and sum w e and sum w e^2 of the deviations e
+    // from it, in the reading the data allow.
+    TwoDoubles Shift() const;
     TwoDoubles First() const;
     TwoDoubles Second() const;
     // W sum w e^2 - (sum w e)^2 (free of the shift).
@@ -55,8 +72,9 @@ private:
     int weightExponent_ = 0, valueExponent_ = 0;
     double unit_ = 1;         // a weight of 1 as held, 2^-weightExponent_
     double valueFactor_ = 1;  // 2^-valueExponent_
-    // The first difference as held, in two Doubles.
-    double shift_ = 0, shiftLow_ = 0;
+    // The first difference as held, in two Doubles, and what its typed
+    // decimals add to it.
+    double shift_ = 0, shiftLow_ = 0, typedShift_ = 0;
     Running weight_;
     // As held: the stored values' sums, and what the typed decimals add.
     Running first_, second_;
