@@ -6,24 +6,8 @@
 #include <cstdint>
 
 #include "numeric/Numerics.h"
-#include "numeric/WeightedMoments.h"
 
 namespace {
-
-// Whether |v| lies between 2^-200 and 2^200 (a normal Double there, whose
-// products and squares are exact in two Doubles), from its bits: the
-// magnitudes of Doubles order as their bits do.
-constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
-constexpr uint64_t kLeast = std::bit_cast<uint64_t>(0x1p-200);
-constexpr uint64_t kSpan = std::bit_cast<uint64_t>(0x1p200) - kLeast;
-[[gnu::always_inline]] inline bool InRange(double v) {
-    return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast <= kSpan;
-}
-// The same, or 0.
-[[gnu::always_inline]] inline bool InRangeOrZero(double v) {
-    const uint64_t a = std::bit_cast<uint64_t>(v) & kMagnitude;
-    return (a - kLeast <= kSpan) | (a == 0);
-}
 
 // The exponent at which the first of some numbers is held: 0 for one between
 // 2^-100 and 2^100, else its own (even, with fEven).
@@ -57,54 +41,6 @@ void PairedDifferences::Start(const DecimalValue& x, const DecimalValue& y, doub
         valueExponent_ = ExponentFor(std::max(std::fabs(x.value), std::fabs(y.value)), false);
         valueFactor_ = std::ldexp(1.0, -valueExponent_);
     }
-}
-
-void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double w) {
-    if (!held_) return;
-    // The values are held multiplied by valueFactor_ and the weights by
-    // unit_, powers of two fixed by the first ones (1 for ordinary ones):
-    // exact, so the figures of data times a power of two are the same
-    // figures scaled.
-    if (!valueStarted_) [[unlikely]]
-        Start(x, y, w);
-    const double ws = w * unit_, xs = x.value * valueFactor_, ys = y.value * valueFactor_;
-    // A weight above 0 and values (or 0) in the range held.
-    held_ = InRange(ws) & (ws > 0) & InRangeOrZero(xs) & InRangeOrZero(ys);
-    if (!held_) [[unlikely]]
-        return;
-    // d = x - y exactly, as dh + dl (Knuth's two-sum), then its deviation
-    // from the first difference, e = eh + el.
-    const double dh = xs - ys;
-    const double back = dh - xs;
-    const double dl = (xs - (dh - back)) + (-ys - back);
-    if (weight_.hi == 0) [[unlikely]] {
-        shift_ = dh;
-        shiftLow_ = dl;
-        typedShift_ = (x.correction - y.correction) * valueFactor_;
-    }
-    const double eh = dh - shift_;
-    const double eBack = eh - dh;
-    const double el = ((dh - (eh - eBack)) + (-shift_ - eBack)) + (dl - shiftLow_);
-    if (!InRangeOrZero(eh)) [[unlikely]] {
-        held_ = false;
-        return;
-    }
-    weight_.Add(ws, 0);
-    // w e and w e^2, each product exact in its leading part (a weight of 1,
-    // as in every record without a weight field, multiplies nothing).
-    const double square = eh * eh;
-    const double squareLow = FusedMultiplyAdd(eh, eh, -square) + 2 * eh * el;
-    if (ws == 1) {
-        first_.Add(eh, el);
-        second_.Add(square, squareLow);
-    } else {
-        const double p = ws * eh;
-        first_.Add(p, FusedMultiplyAdd(ws, eh, -p) + ws * el);
-        const double q = ws * square;
-        second_.Add(q, FusedMultiplyAdd(ws, square, -q) + ws * squareLow);
-    }
-    if (typed_) [[unlikely]]
-        AddTyped(x, y, ws, eh);
 }
 
 void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, double ws, double eh) {
