@@ -34,7 +34,7 @@ struct PairedSums {
         if (differences.Held()) {
             differences.Add(xValue, y, weight);
             if (!differences.Held()) [[unlikely]]
-                moments.TakeDifferences(differences);
+                moments.TakeDifferences(differences.Sums());
         }
         moments.Add(xValue, y, weight);
         if (x < y.value) {

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "numeric/DecimalDeviation.h"
+#include "numeric/DifferenceSums.h"
 #include "numeric/TwoDoubles.h"
 #include "numeric/WeightedMoments.h"
 
@@ -36,16 +37,8 @@ public:
     // without spread.
     std::optional<double> PairedT() const;
 
-    // The sums held, in the reading the data allow: the first difference
-    // shift 2^valueExponent, the sum of weights weight 2^weightExponent, and
-    // sum w e and sum w e^2 of the deviations e from the first difference,
-    // first 2^(weightExponent + valueExponent) and second
-    // 2^(weightExponent + 2 valueExponent).
-    struct State {
-        TwoDoubles shift, weight, first, second;
-        int valueExponent = 0, weightExponent = 0;
-    };
-    State Sums() const { return {Shift(), Weight(), First(), Second(), valueExponent_, weightExponent_}; }
+    // The sums held.
+    DifferenceSums Sums() const { return {Shift(), Weight(), First(), Second(), valueExponent_, weightExponent_}; }
 
 private:
     using Running = WideSum;

@@ -8,7 +8,6 @@
 
 #include "numeric/IntervalBounds.h"
 #include "numeric/Numerics.h"
-#include "numeric/PairedDifferences.h"
 
 namespace {
 
@@ -830,10 +829,9 @@ void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double
 
 void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true, false>(x, x, w); }
 
-void WeightedCoMoments::TakeDifferences(const PairedDifferences& given) {
+void WeightedCoMoments::TakeDifferences(const DifferenceSums& d) {
     if (differences_) return;
     differences_ = true;
-    const PairedDifferences::State d = given.Sums();
     if (!(d.weight.hi > 0)) return;  // nothing held: the next pair starts them
     const int ve = d.valueExponent, we = d.weightExponent;
     if (summing_) {

@@ -36,9 +36,8 @@
 
 #include "numeric/DecimalDeviation.h"
 #include "numeric/Numerics.h"
+#include "numeric/DifferenceSums.h"
 #include "numeric/TwoDoubles.h"
-
-class PairedDifferences;
 
 // a b + c rounded once (std::fma), by the processor's own instruction where
 // it has one: the library's call costs the sums below more than the
@@ -502,10 +501,11 @@ public:
     // A field paired with itself: as Add(x, x, w), the differences all 0.
     void AddSame(const DecimalValue& x, double w);
     void Clear() { *this = WeightedCoMoments(means_, keepsDifferences_); }
-    // The differences left to d (fDifferences false) carry on here from
-    // its sums so far, d having just stopped holding: the pair it refused
-    // is the next one added here.
-    void TakeDifferences(const PairedDifferences& d);
+    // The differences left to a PairedDifferences (fDifferences false)
+    // carry on here from its sums so far (PairedDifferences::Sums), it
+    // having just stopped holding: the pair it refused is the next one
+    // added here.
+    void TakeDifferences(const DifferenceSums& d);
 
     // The sums of a pair's deviations from given shifts, each product and
     // sum in two Doubles as Add keeps them, where a caller forms them itself
