@@ -102,10 +102,15 @@ void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double
     if (!valueStarted_) [[unlikely]]
         Start(x, y, w);
     const double ws = w * unit_, xs = x.value * valueFactor_, ys = y.value * valueFactor_;
-    // A weight above 0 and values (or 0) in the range held.
-    held_ = InRange(ws) & (ws > 0) & InRangeOrZero(xs) & InRangeOrZero(ys);
-    if (!held_) [[unlikely]]
-        return;
+    // A weight in the range held, its sign's bit with the others (so that
+    // one below 0 is none), and values in it too, or 0 (on the slower path).
+    const bool inRange = (std::bit_cast<uint64_t>(ws) - kLeast <= kSpan) & InRange(xs) & InRange(ys);
+    if (!inRange) [[unlikely]] {
+        if (!(std::bit_cast<uint64_t>(ws) - kLeast <= kSpan && InRangeOrZero(xs) && InRangeOrZero(ys))) {
+            held_ = false;
+            return;
+        }
+    }
     // d = x - y exactly, as dh + dl (Knuth's two-sum), then its deviation
     // from the first difference, e = eh + el.
     const double dh = xs - ys;
