@@ -101,7 +101,12 @@ struct FieldTests {
     double spearmanProb = 0, spearmanProbTies = 0;  // of its t statistics
 };
 
-double WholeWeight(double w) { return std::floor(w); }
+// The whole part of a weight: for one from 0 to 2^52 its truncation, which
+// spares a library call per pair (beyond, a weight is whole already).
+double WholeWeight(double w) {
+    if (w >= 0 && w < 0x1p52) return static_cast<double>(static_cast<int64_t>(w));
+    return std::floor(w);
+}
 
 // Whether two non-negative values, a <= b, read the same when written with 15
 // significant digits: the test by which the signed-rank test ties absolute
