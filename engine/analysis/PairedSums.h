@@ -9,12 +9,31 @@
 #include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 
+// A sum of weights, exact, those of 1 (every record without a weight
+// field) counted apart.
+struct WeightTally {
+    int64_t units = 0;
+    ExactSum others;
+    void Add(double w) {
+        if (w == 1) {
+            ++units;
+        } else {
+            others.Add(w);
+        }
+    }
+    double Value() const {
+        ExactSum sum = others;
+        sum.Add(static_cast<double>(units));
+        return sum.Value();
+    }
+};
+
 struct PairedSums {
     // Count, weights, means, central sums; the differences' own only where
     // `differences` stops holding.
     WeightedCoMoments moments{true, false};
-    PairedDifferences differences;  // the differences x - y in one reading
-    ExactSum below, equal, above;   // weights of x < y, x = y, x > y
+    PairedDifferences differences;    // the differences x - y in one reading
+    WeightTally below, equal, above;  // weights of x < y, x = y, x > y
 
     int32_t Count() const { return moments.Count(); }
     double Weight() const { return moments.Weight(); }

@@ -35,8 +35,8 @@
 #include <string_view>
 
 #include "numeric/DecimalDeviation.h"
-#include "numeric/Numerics.h"
 #include "numeric/DifferenceSums.h"
+#include "numeric/Numerics.h"
 #include "numeric/TwoDoubles.h"
 
 // a b + c rounded once (std::fma), by the processor's own instruction where
