@@ -270,12 +270,12 @@ void CNonParametric::CalcData(const GroupWalker& walk, double w) {
     const DecimalValue yValue = SplitDecimal(y);
     const auto record = static_cast<uint32_t>(ys_.size());
     if (fSpearman_) ys_.push_back(y);
+    const double whole = WholeWeight(w);
     for (int i = 1; i <= nX_; ++i) {
         double x = 0;
         if (!walk.PresentValue(static_cast<int16_t>(nG_ + i), x)) continue;
         FieldSums& s = sums_[static_cast<size_t>(i)];
         s.Add(x, yValue, w);
-        const double whole = WholeWeight(w);
         s.counted += whole;
         if (!fSign_ && !fRank_) continue;
         // The tests take the sign and size of x - y from the values as 15
