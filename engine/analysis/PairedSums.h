@@ -9,10 +9,31 @@
 #include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 
+// A sum of weights, exact, those of 1 (every record without a weight
+// field) counted apart.
+struct WeightTally {
+    int64_t units = 0;
+    ExactSum others;
+    void Add(double w) {
+        if (w == 1) {
+            ++units;
+        } else {
+            others.Add(w);
+        }
+    }
+    double Value() const {
+        ExactSum sum = others;
+        sum.Add(static_cast<double>(units));
+        return sum.Value();
+    }
+};
+
 struct PairedSums {
-    WeightedCoMoments moments;      // count, weights, means, central sums
-    PairedDifferences differences;  // the differences x - y in one reading
-    ExactSum below, equal, above;   // weights of x < y, x = y, x > y
+    // Count, weights, means, central sums; the differences' own only where
+    // `differences` stops holding.
+    WeightedCoMoments moments{true, false};
+    PairedDifferences differences;    // the differences x - y in one reading
+    WeightTally below, equal, above;  // weights of x < y, x = y, x > y
 
     int32_t Count() const { return moments.Count(); }
     double Weight() const { return moments.Weight(); }
@@ -31,8 +52,12 @@ struct PairedSums {
 
     void Add(const DecimalValue& xValue, const DecimalValue& y, double weight) {
         const double x = xValue.value;
+        if (differences.Held()) {
+            differences.Add(xValue, y, weight);
+            if (!differences.Held()) [[unlikely]]
+                moments.TakeDifferences(differences.Sums());
+        }
         moments.Add(xValue, y, weight);
-        differences.Add(xValue, y, weight);
         if (x < y.value) {
             below.Add(weight);
         } else if (x == y.value) {

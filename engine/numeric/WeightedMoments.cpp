@@ -661,13 +661,13 @@ template <bool kWeighted>
 
 }  // namespace
 
-template <bool kSame, bool kWeighted>
+template <bool kSame, bool kWeighted, bool kDifferences>
 bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d, double w) {
     if (!(w >= kTinyWeight && w <= kLargeWeight) || pairExponent_ != 0) [[unlikely]]
         return false;
     const Wide dx = WideDeviation(x, shiftX_);
     const Wide dy = kSame ? dx : WideDeviation(y, shiftY_);
-    const Wide dd = kSame ? Wide() : WideDeviation(d, shiftD_);
+    const Wide dd = kDifferences ? WideDeviation(d, shiftD_) : Wide();
     if (!AllHeldAsIs(dx.hi, dy.hi, dd.hi)) [[unlikely]]
         return false;
     if (!kSame && same_) [[unlikely]] {
@@ -687,7 +687,7 @@ bool WeightedCoMoments::Summed(const DecimalValue& x, const DecimalValue& y, con
     sy_.Add(ty);
     AddProduct(syy_, ty, dy);
     AddProduct(sxy_, tx, dy);
-    if constexpr (!kSame) {
+    if constexpr (kDifferences) {
         const Wide td = Weighted<kWeighted>(w, dd);
         sd_.Add(td);
         AddProduct(sdd_, td, dd);
@@ -854,9 +854,62 @@ void WeightedCoMoments::RescaleSum(double d) {
     }
 }
 
-void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double w) { AddPair<false>(x, y, w); }
+void WeightedCoMoments::Add(const DecimalValue& x, const DecimalValue& y, double w) {
+    if (differences_) {
+        AddPair<false, true>(x, y, w);
+    } else {
+        AddPair<false, false>(x, y, w);
+    }
+}
 
-void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true>(x, x, w); }
+void WeightedCoMoments::AddSame(const DecimalValue& x, double w) { AddPair<true, false>(x, x, w); }
+
+void WeightedCoMoments::TakeDifferences(const DifferenceSums& d) {
+    if (differences_) return;
+    differences_ = true;
+    if (!(d.weight.hi > 0)) return;  // nothing held: the next pair starts them
+    const int ve = d.valueExponent, we = d.weightExponent;
+    if (summing_) {
+        // The sums of powers about the first difference, unscaled, where
+        // each is held so (in the ordinary range the sums here take).
+        const auto unscaled = [](const TwoDoubles& v, int e) { return Wide{std::ldexp(v.hi, e), std::ldexp(v.lo, e)}; };
+        const Wide shift = unscaled(d.shift, ve);
+        const Wide first = unscaled(d.first, we + ve);
+        const Wide second = unscaled(d.second, we + 2 * ve);
+        const auto ordinary = [](const Wide& v) {
+            const double a = std::fabs(v.hi);
+            return a == 0 || (a >= 0x1p-900 && a <= 0x1p900);
+        };
+        if (std::isfinite(shift.hi) && ordinary(first) && ordinary(second)) {
+            shiftD_ = {shift.hi, shift.lo};
+            sd_ = {first.hi, first.lo};
+            sdd_ = {second.hi, second.lo};
+            return;
+        }
+        // Beyond it: the recurrence carries on from the sums so far.
+        Settled();
+        summing_ = false;
+        weights_.Caught();
+    }
+    // The recurrence's state for the differences: their deviations from the
+    // first held divided by 2^valueExponent (halved first where the first
+    // is beyond a Double), the central sum at the weights' exponent, and
+    // the sum of w d.
+    pairExponent_ = std::isfinite(std::ldexp(d.shift.hi, ve)) ? 0 : 1;
+    shiftD_ = {std::ldexp(d.shift.hi, ve - pairExponent_), std::ldexp(d.shift.lo, ve - pairExponent_)};
+    scaleD_ = ve - pairExponent_;
+    meanD_ = Over(d.first, d.weight).Value();
+    const TwoDoubles spread = d.second + (d.first * Over(d.first, d.weight)) * -1.0;
+    mdd_ = std::max(spread.Value(), 0.0);
+    wideDD_ = {};
+    sumsExponentD_ = we - weights_.Exponent();
+    // sum w d = (first + W shift) 2^(we + ve), held with the weights as
+    // held here (2^weights_.Exponent()).
+    const TwoDoubles sum = d.first + d.weight * d.shift;
+    sumD_ = sum.hi;
+    sumDLow_ = sum.lo;
+    sumScale_ = we + ve - weights_.Exponent() - pairExponent_;
+}
 
 WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
     WeightedCoMoments m(false);
@@ -893,11 +946,11 @@ WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
     return m;
 }
 
-template <bool kSame>
+template <bool kSame, bool kDifferences>
 [[gnu::always_inline]] inline void WeightedCoMoments::AddPair(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!(w > 0)) return;
     DecimalValue d;
-    if constexpr (!kSame) d = HeldDifference(x, y);
+    if constexpr (kDifferences) d = HeldDifference(x, y);
     if (count_ == 0) [[unlikely]] {
         shiftX_ = x;
         shiftY_ = y;
@@ -909,15 +962,18 @@ template <bool kSame>
         exactY_.Add(y, w);
     }
     if (summing_) [[likely]] {
-        if (w == 1 ? Summed<kSame, false>(x, y, d, w) : Summed<kSame, true>(x, y, d, w)) [[likely]]
+        if (w == 1 ? Summed<kSame, false, kDifferences>(x, y, d, w) : Summed<kSame, true, kDifferences>(x, y, d, w))
+            [[likely]]
             return;
         // The recurrence carries on from the moments so far, and from the
         // sum of the differences their sums give, at the scale that holds it.
         Settled();
         summing_ = false;
         weights_.Caught();
-        const Wide sumD = wide::Mul(SummedMeanDifference(), WideWeight());
-        if (sumD.hi != 0) AddToSum(1, {sumD.hi, sumD.lo});
+        if constexpr (kDifferences) {
+            const Wide sumD = wide::Mul(SummedMeanDifference(), WideWeight());
+            if (sumD.hi != 0) AddToSum(1, {sumD.hi, sumD.lo});
+        }
     }
     const double given = w;
     // The central sums keep their own exponent where the weights move.
@@ -928,7 +984,7 @@ template <bool kSame>
         sumsExponentD_ -= moved;
     }
     ++count_;
-    if constexpr (!kSame) AddToSum(w, d);
+    if constexpr (kDifferences) AddToSum(w, d);
     double dx = 0, dy = 0;
     if constexpr (kSame) {
         dx = dy = ScaledDeviation(x, shiftX_, scaleX_);
@@ -937,7 +993,7 @@ template <bool kSame>
     } else {
         ScaledDeviations(x, y, dx, dy);
     }
-    const double dd = kSame ? 0.0 : ScaledDifferenceDeviation(d);
+    const double dd = kDifferences ? ScaledDifferenceDeviation(d) : 0.0;
     const double before = weights_.Running();
     weights_.Add(w);
     const double share = w / weights_.Running();
@@ -946,7 +1002,7 @@ template <bool kSame>
     const double deltaD = dd - meanD_;
     meanX_ += deltaX * share;
     meanY_ = kSame ? meanX_ : meanY_ + deltaY * share;
-    if constexpr (!kSame) meanD_ += deltaD * share;
+    if constexpr (kDifferences) meanD_ += deltaD * share;
     double afterX = dx - meanX_;
     double afterY = kSame ? afterX : dy - meanY_;
     double afterD = dd - meanD_;
@@ -955,7 +1011,7 @@ template <bool kSame>
     double ws = given, wd = given;
     if ((weights_.Exponent() | sumsExponent_ | sumsExponentD_) != 0) [[unlikely]] {
         ws = WeightAtSums(given, false);
-        wd = kSame ? 0.0 : WeightAtSums(given, true);
+        wd = kDifferences ? WeightAtSums(given, true) : 0.0;
     }
     if (before < w) [[unlikely]] {
         // A weight above all those before: the new mean lies near the value,
@@ -980,7 +1036,7 @@ template <bool kSame>
         }
     }
     AddProducts(ws, deltaX, afterX, deltaY, afterY);
-    if constexpr (!kSame) AddDifferenceProducts(wd, deltaD, afterD);
+    if constexpr (kDifferences) AddDifferenceProducts(wd, deltaD, afterD);
 }
 
 double WeightedCoMoments::WeightAtSums(double given, bool fDifference) {

@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "numeric/DecimalDeviation.h"
+#include "numeric/DifferenceSums.h"
 #include "numeric/Numerics.h"
 #include "numeric/TwoDoubles.h"
 #include "vb/FusedMultiplyAdd.h"
@@ -463,12 +464,23 @@ public:
     WeightedCoMoments() = default;
     // fMeans false: MeanX and MeanY are never written (the correlation
     // matrix), so their exact sums are not kept; they are then the shifted means.
-    explicit WeightedCoMoments(bool fMeans) : means_(fMeans) {}
+    // fDifferences false: the differences are left to a PairedDifferences
+    // the caller feeds the same pairs (first), which writes their figures
+    // while it holds; their sums here start only where it stops holding
+    // (TakeDifferences), and MeanDifference, Mdd, DifferenceDeviation and
+    // PairedT read them from then on.
+    explicit WeightedCoMoments(bool fMeans, bool fDifferences = true)
+        : differences_(fDifferences), keepsDifferences_(fDifferences), means_(fMeans) {}
     void Add(double x, double y, double w) { Add(SplitDecimal(x), SplitDecimal(y), w); }
     void Add(const DecimalValue& x, const DecimalValue& y, double w);
     // A field paired with itself: as Add(x, x, w), the differences all 0.
     void AddSame(const DecimalValue& x, double w);
-    void Clear() { *this = WeightedCoMoments(means_); }
+    void Clear() { *this = WeightedCoMoments(means_, keepsDifferences_); }
+    // The differences left to a PairedDifferences (fDifferences false)
+    // carry on here from its sums so far (PairedDifferences::Sums), it
+    // having just stopped holding: the pair it refused is the next one
+    // added here.
+    void TakeDifferences(const DifferenceSums& d);
 
     // The sums of a pair's deviations from given shifts, each product and
     // sum in two Doubles as Add keeps them, where a caller forms them itself
@@ -515,10 +527,11 @@ public:
     std::optional<double> PairedT() const;
 
 private:
-    template <bool kSame>
+    // kDifferences: the differences' sums are kept here.
+    template <bool kSame, bool kDifferences>
     void AddPair(const DecimalValue& x, const DecimalValue& y, double w);
     // Adds the pair to the sums of products (as WeightedMoments::Summed).
-    template <bool kSame, bool kWeighted>
+    template <bool kSame, bool kWeighted, bool kDifferences>
     [[gnu::always_inline]] inline bool Summed(const DecimalValue& x, const DecimalValue& y, const DecimalValue& d,
                                               double w);
     // The recurrence's state formed from the sums of products while they are kept.
@@ -595,6 +608,9 @@ private:
     mutable double mxx_ = 0, myy_ = 0, mxy_ = 0, mdd_ = 0;
     mutable Wide wideXX_, wideYY_, wideXY_, wideDD_;  // the same in two Doubles
     bool summing_ = true;
+    // Whether the differences' sums are kept here (else a caller's
+    // PairedDifferences holds them), and whether they are from the start.
+    bool differences_ = true, keepsDifferences_ = true;
     // Only AddSame so far: the sums of y are those of x.
     bool same_ = true;
     // sum w dx, w dy, w dx^2, w dy^2, w dx dy, and w e, w e^2 of the

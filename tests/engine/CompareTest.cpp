@@ -125,6 +125,18 @@ TEST_F(CompareTest, EqualFieldsAndSinglePairsLeaveUndefinedValuesEmpty) {
     EXPECT_NEAR(Num(two, "Prob_(2-tail)"), 0.5, 1e-9);  // t(1) is Cauchy: P(|T| >= 1) = 1/2
 }
 
+// Pairs alike of typed decimals, with weights above 1: 0.91 - 9.18 is -8.27
+// in every record, so there is no spread of the differences and no t test.
+TEST_F(CompareTest, AlikeTypedPairsLeaveNoSpread) {
+    AppendRows({{"a", N, 0.91, N, 9.18, 2.0}, {"a", N, 0.91, N, 9.18, 3.0}, {"a", N, 0.91, N, 9.18, 1.0}});
+    ASSERT_TRUE(Run(AddCompare(true))) << engine->get_ErrorInfo();
+    auto rows = ReadResultRows(db, "Out1");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Num(rows[0], "MeanDiff"), -8.27);
+    EXPECT_TRUE(IsNull(rows[0], "StdDevDiff"));
+    EXPECT_TRUE(IsNull(rows[0], "Paired_t-Value"));
+}
+
 // A weight of 5e-324 read first leaves a spread of the differences below the
 // smallest normal number: the t test stands (its value is no infinity), and
 // the mean is the other pair's difference, 0.91 - 9.18. t by exact fractions:

@@ -101,7 +101,12 @@ struct FieldTests {
     double spearmanProb = 0, spearmanProbTies = 0;  // of its t statistics
 };
 
-double WholeWeight(double w) { return std::floor(w); }
+// The whole part of a weight: for one from 0 to 2^52 its truncation, which
+// spares a library call per pair (beyond, a weight is whole already).
+double WholeWeight(double w) {
+    if (w >= 0 && w < 0x1p52) return static_cast<double>(static_cast<int64_t>(w));
+    return std::floor(w);
+}
 
 // Whether two non-negative values, a <= b, read the same when written with 15
 // significant digits: the test by which the signed-rank test ties absolute
@@ -266,13 +271,13 @@ void CNonParametric::CalcData(const GroupWalker& walk, double w) {
     const DecimalDigitsValue yValue = SplitDecimalDigits(y);
     const auto record = static_cast<uint32_t>(ys_.size());
     if (fSpearman_) ys_.push_back(y);
+    const double whole = WholeWeight(w);
     for (int i = 1; i <= nX_; ++i) {
         double x = 0;
         if (!walk.PresentValue(static_cast<int16_t>(nG_ + i), x)) continue;
         FieldSums& s = sums_[static_cast<size_t>(i)];
         const DecimalDigitsValue xValue = SplitDecimalDigits(x);
         s.Add(xValue.split, yValue.split, w);
-        const double whole = WholeWeight(w);
         s.counted += whole;
         if (!fSign_ && !fRank_) continue;
         // The tests take the sign and size of x - y from the values as 15
