@@ -59,13 +59,13 @@ inline void ToPair(long double v, long double scale, double& hi, double& lo) {
 }
 
 // The rows of products of a row's values (pairs xh + xl, n of them with y
-// last) by w x(i), added to the triangle of the design with y beside it
-// (gh, gl), on a processor with fused multiply-add: a product's error is one
-// instruction, and four columns go at a time.
+// last) by w x(i), added to the triangle of the design with y beside it and
+// y^2 last (gh, gl), on a processor with fused multiply-add: a product's
+// error is one instruction, and four columns go at a time.
 __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
                                                       double wl, double* gh, double* gl) {
     size_t g = 0;
-    for (size_t i = 0; i + 1 < n; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const double p = wh * xh[i];
         const double e = __builtin_fma(wh, xh[i], -p) + (wh * xl[i] + wl * xh[i]);
         const double ah = p + e;
@@ -117,6 +117,11 @@ __attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, doubl
     }
 }
 
+// a * b - p exactly, for p the rounded product, with fused multiply-add.
+__attribute__((target("fma"))) double ProductErrorFused(double a, double b, double p) {
+    return __builtin_fma(a, b, -p);
+}
+
 // Whether the processor has fused multiply-add and four-wide Doubles.
 bool Fused() {
     static const bool fused = [] {
@@ -132,12 +137,12 @@ void WideGram::Reset(int columns) {
     p_ = columns;
     powers_ = false;
     // Rows 0..p-1 of the design's triangle with y beside it: p + 1 - i
-    // entries in row i, the last of them X'Wy(i).
-    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2;
+    // entries in row i, the last of them X'Wy(i); then y'Wy.
+    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2 + 1;
     gramHi_.assign(triangle, 0.0);
     gramLo_.assign(triangle, 0.0);
-    rightHi_.assign(static_cast<size_t>(columns), 0.0);
-    rightLo_.assign(static_cast<size_t>(columns), 0.0);
+    rightHi_.assign(static_cast<size_t>(columns) + 1, 0.0);
+    rightLo_.assign(static_cast<size_t>(columns) + 1, 0.0);
     split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
     scale_ = 0;
     unscale_ = 1;
@@ -187,7 +192,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     double* __restrict gh = gramHi_.data();
     double* __restrict gl = gramLo_.data();
     size_t g = 0;
-    for (size_t i = 0; i < n - 1; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         // w x(i) as a pair, its high part split.
         const double p = wh * xh[i];
         const double e =
@@ -251,7 +256,26 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long 
         }
     };
     run(v, gramHi_.data(), gramLo_.data(), gramHi_.size());
-    run(u, rightHi_.data(), rightLo_.data(), rightHi_.size());
+    run(u, rightHi_.data(), rightLo_.data(), static_cast<size_t>(p_));
+}
+
+void WideGram::IncludeSquare(const WideExtended& wy, long double y) {
+    double uh, ul, yh, yl;
+    ToPair(wy.hi, unscale_, uh, ul);
+    ul += static_cast<double>(wy.lo * unscale_);
+    ToPair(y, 1, yh, yl);
+    const double p = uh * yh;
+    double e;
+    if (Fused()) {
+        e = ProductErrorFused(uh, yh, p);
+    } else {
+        double u1, u2, y1, y2;
+        SplitDouble(uh, u1, u2);
+        SplitDouble(yh, y1, y2);
+        e = ((u1 * y1 - p) + u1 * y2 + u2 * y1) + u2 * y2;
+    }
+    const size_t at = static_cast<size_t>(p_);
+    AccumulatePair(rightHi_[at], rightLo_[at], p, e + (uh * yl + ul * yh));
 }
 
 WideExtended WideGram::Unscaled(double hi, double lo) const {
@@ -269,6 +293,13 @@ WideExtended WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
     const size_t at = powers_ ? static_cast<size_t>(i + j) : At(i, j);
     return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+WideExtended WideGram::Square() const {
+    const size_t at = powers_ ? static_cast<size_t>(p_) : At(p_, p_);
+    const std::vector<double>& hi = powers_ ? rightHi_ : gramHi_;
+    const std::vector<double>& lo = powers_ ? rightLo_ : gramLo_;
+    return Unscaled(hi[at], lo[at]);
 }
 
 WideExtended WideGram::Right(int i) const {

@@ -217,7 +217,9 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            model.gram.IncludePowers(WideExtended(wl), ExactProduct(wl, dy), d);
+            const WideExtended wy = ExactProduct(wl, dy);
+            model.gram.IncludePowers(WideExtended(wl), wy, d);
+            model.gram.IncludeSquare(wy, dy);
         } else {
             // x, x d, .., x d^(k-1) against y.
             const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
@@ -225,6 +227,7 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             for (int j = 0; j < k; ++j, term *= d) t[j] = term;
             const WideExtended wx = ExactProduct(wl, x[0]);
             model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), d);
+            model.gram.IncludeSquare(ExactProduct(wl, y), y);
         }
     } else {
         if (yInt_) {
@@ -301,11 +304,25 @@ void CRegressBase::WriteData(const GroupValues& group, int32_t groupRecords) {
 CRegressBase::Fit CRegressBase::FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms) const {
     Fit fit;
     const int first = fYInt ? 1 : 0;  // the first term's column
-    fit.df = static_cast<double>(model.sw) - k - first;
+    // The degrees of freedom from the weights' exact sum (decimal weights
+    // do not add up exactly in any binary type).
+    ExactSum df = model.weights;
+    df.Add(-(k + first));
+    const ExactSum parts = df.Expanded();
+    const double* part = nullptr;
+    WideExtended wide;
+    for (int i = parts.Parts(part); i-- > 0;) wide = wide + WideExtended(part[i]);
+    fit.df = df.Value();
+    fit.dfExtended = wide.Value();
+    if (!std::isfinite(fit.dfExtended)) fit.dfExtended = model.sw - k - first;
+    ExactSum total = model.weights;
+    total.Add(-first);
+    fit.totalDf = total.Value();
     if (!(fit.df > 0)) return fit;
     if (!Estimable(model, k, first, spreadTerms)) return fit;
     std::vector<long double> b;
     if (!model.qr.Solve(b)) return fit;
+    Refine(model, fit);
     if (!FitSums(model, k, first, fit)) return fit;
     fit.ok = FitCoefficients(model, k, fYInt, fit);
     return fit;
@@ -341,15 +358,55 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     // before it are rotated in: light records among heavy ones (1e-300 beside
     // 3e300) leave a residual sum of squares of their own size, which is no
     // rounding of the heavy ones.
-    if (sse <= kExactFit * qr.RoundingSs()) sse = 0;
+    const bool exactFit = sse <= kExactFit * qr.RoundingSs();
+    if (exactFit) sse = 0;
+    long double sst = regression + sse;
+    if (fit.refined) {
+        // The factor's sums lose digits as its columns approach one another
+        // (powers of x); the WideExtended sums and the refined solution a do
+        // not. The residual sum is y'Wy - 2 a'X'Wy + a'X'WX a, which is
+        // stationary at the solution, so a's last digits hardly move it; the
+        // total is y'Wy, less (1'Wy)^2 / 1'W1 with an intercept.
+        const WideGram& gram = model.gram;
+        const std::vector<WideExtended>& a = fit.solution;
+        const WideExtended yy = gram.Square();
+        WideExtended cross, quadratic;
+        long double size = std::fabs(yy.hi);  // the magnitude of the terms that cancel
+        for (int i = 0; i < p; ++i) {
+            const WideExtended ai = a[static_cast<size_t>(i)];
+            const WideExtended right = ai * gram.Right(i);
+            WideExtended row;
+            long double rowSize = 0;
+            for (int j = 0; j < p; ++j) {
+                const WideExtended term = gram.Gram(i, j) * a[static_cast<size_t>(j)];
+                row = row + term;
+                rowSize += std::fabs(term.hi);
+            }
+            cross = cross + right;
+            quadratic = quadratic + ai * row;
+            size += 2 * std::fabs(right.hi) + std::fabs(ai.hi) * rowSize;
+        }
+        const WideExtended residual = (yy - (cross + cross)) + quadratic;
+        const WideExtended total = first == 1 ? yy - gram.Right(0) * (gram.Right(0) / gram.Gram(0, 0)) : yy;
+        // A sum within the sums' own rounding (a fit exact but for the
+        // data's rounding) is the factor's.
+        const long double trusted = size * 0x1p-96L;
+        if (total.hi > trusted) {
+            sst = total.Value();
+            if (!exactFit && residual.hi > trusted) sse = residual.Value();
+            regression = (total - WideExtended(sse)).Value();
+        }
+    }
     fit.sse = sse;
     fit.regressionSs = regression;
-    fit.sst = regression + sse;
+    fit.sst = sst;
     if (!(fit.sst > 0)) return false;
     fit.r2 = regression / fit.sst;
-    if (model.sw > k + 1) {
+    // W - k - 1, from the exact sum of weights.
+    const long double denominator = fit.dfExtended + first - 1;
+    if (denominator > 0) {
         fit.adjusted = true;
-        fit.adjustedR2 = fit.r2 - sse / fit.sst * k / (model.sw - k - 1);
+        fit.adjustedR2 = fit.r2 - sse / fit.sst * k / denominator;
     }
     return true;
 }
@@ -432,11 +489,10 @@ void CRegressBase::ColumnOfBasis(const Model& model, int j, std::vector<WideExte
     for (int i = 0; i <= m; ++i) c[static_cast<size_t>(i)] = Power(x0, m - i) * Binomial(m, i);
 }
 
-bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
+void CRegressBase::Refine(const Model& model, Fit& fit) {
     const GivensLeastSquares& qr = model.qr;
     const WideGram& gram = model.gram;
     const size_t P = static_cast<size_t>(qr.Columns());
-    // The solution in the design's basis, refined against the WideExtended sums.
     std::vector<long double> factored;
     qr.Solve(factored);
     bool refined = gram.HoldsEveryRow();
@@ -457,7 +513,15 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
         refined = change <= size * 1e-6L;
     }
     if (!refined) fit.solution.assign(factored.begin(), factored.end());
-    const long double scale = fit.sse / fit.df;
+    fit.refined = refined;
+}
+
+bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
+    const GivensLeastSquares& qr = model.qr;
+    const WideGram& gram = model.gram;
+    const size_t P = static_cast<size_t>(qr.Columns());
+    const bool refined = fit.refined;
+    const long double scale = fit.sse / fit.dfExtended;
     std::vector<WideExtended> t, z, c, gc;
     WideExtended offset;
     // Coefficient j: t'a (plus y0 for the intercept), its variance
@@ -546,19 +610,20 @@ void CRegressBase::WriteFitMeasures(const dao::RecordsetPtr& rs, const Fit& fit)
     if (r2 > 0 || (shape_.multipleRAtZero && r2 == 0)) SetIfFinite(rs, "Multiple_R", D(std::sqrt(fit.r2)));
     SetIfFinite(rs, "R-Square", r2);
     if (fit.adjusted) SetIfFinite(rs, "Adj_R-Square", D(fit.adjustedR2));
-    SetIfFinite(rs, "StdError_of_Estimate", D(std::sqrt(fit.sse / fit.df)));
+    const long double residualMs = fit.sse / fit.dfExtended;
+    SetIfFinite(rs, "StdError_of_Estimate", D(std::sqrt(residualMs)));
     if (!anova_) return;
     SetIfFinite(rs, "Regression_DF", k);
     SetIfFinite(rs, "Residual_DF", fit.df);
-    SetIfFinite(rs, "Total_DF", fit.df + k);
+    SetIfFinite(rs, "Total_DF", fit.totalDf);
     SetIfFinite(rs, "Regression_SS", D(fit.regressionSs));
     SetIfFinite(rs, "Residual_SS", D(fit.sse));
     SetIfFinite(rs, "Total_SS", D(fit.sst));
     const long double regressionMs = fit.regressionSs / k;
     SetIfFinite(rs, "Regression_MS", D(regressionMs));
-    SetIfFinite(rs, "Residual_MS", D(fit.sse / fit.df));
+    SetIfFinite(rs, "Residual_MS", D(residualMs));
     if (fit.sse > 0) {
-        const double f = D(regressionMs / (fit.sse / fit.df));
+        const double f = D(regressionMs / residualMs);
         if (std::isfinite(f)) {
             SetIfFinite(rs, "F-Value", f);
             SetIfFinite(rs, "Prob", zvalue_->Quarn_CalcProb("F", f, k, fit.df));

@@ -94,7 +94,8 @@ private:
     // The statistics of one fitted model.
     struct Fit {
         bool ok = false;
-        double df = 0;
+        double df = 0, totalDf = 0;  // rounded once from the exact sum of weights
+        long double dfExtended = 0;  // the residual degrees of freedom to the extended type's digits
         long double sst = 0, sse = 0, regressionSs = 0, r2 = 0, adjustedR2 = 0;
         bool adjusted = false;
         std::vector<long double> coef;  // 1..k at 0..k-1
@@ -102,6 +103,7 @@ private:
         std::vector<double> coefWritten;  // the same rounded once to Double
         double interceptWritten = 0;
         std::vector<WideExtended> solution;  // the refined solution in the design's basis
+        bool refined = false;                // refined against sums that hold every row
         std::vector<long double> variance;   // per term
         long double interceptVariance = 0;
         std::vector<double> beta;  // NaN where not defined
@@ -112,11 +114,14 @@ private:
     // Whether y and the terms that must vary do, and no term is collinear with
     // those before it.
     static bool Estimable(const Model& model, int16_t k, int first, int spreadTerms);
+    // The solution in the design's basis, refined against the WideExtended
+    // sums where they hold every row, else the factor's own.
+    static void Refine(const Model& model, Fit& fit);
     // The fit's sums of squares and R-Square; false when y has no variation.
     static bool FitSums(const Model& model, int16_t k, int first, Fit& fit);
     // The coefficients of the powers of x (per field) or of the fields
-    // (listwise), with their variances and betas, from the solution refined
-    // against the WideExtended sums; false on one that is not finite.
+    // (listwise), with their variances and betas, from the refined solution;
+    // false on one that is not finite.
     bool FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const;
     // The coefficient of term j (0: the intercept) as offset + t'a, a the
     // solution in the design's basis (offset: y0 for the intercept, else 0).
