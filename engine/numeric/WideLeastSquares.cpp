@@ -143,7 +143,7 @@ void WideGram::Reset(int columns) {
     gramLo_.assign(triangle, 0.0);
     rightHi_.assign(static_cast<size_t>(columns) + 1, 0.0);
     rightLo_.assign(static_cast<size_t>(columns) + 1, 0.0);
-    split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
+    split_.assign(2 * static_cast<size_t>(columns + 1), 0.0);
     scale_ = 0;
     unscale_ = 1;
     scaled_ = false;
@@ -171,16 +171,15 @@ bool WideGram::HoldsEveryRow() const {
     return true;
 }
 
-void WideGram::Include(long double w, const long double* x, long double y) {
+void WideGram::Include(long double w, const double* valueHi, const double* valueLo) {
     Weigh(w);
     // Each value as a pair (high, low), the high part split in halves: four
     // rows of p + 1 numbers, y last.
     const size_t n = static_cast<size_t>(p_) + 1;
-    double* __restrict xh = split_.data();
-    double* __restrict xl = xh + n;
-    double* __restrict x1 = xl + n;
+    const double* __restrict xh = valueHi;
+    const double* __restrict xl = valueLo;
+    double* __restrict x1 = split_.data();
     double* __restrict x2 = x1 + n;
-    for (size_t j = 0; j < n; ++j) ToPair(j + 1 < n ? x[j] : y, 1, xh[j], xl[j]);
     double wh, wl, wHalf1, wHalf2;
     ToPair(w, unscale_, wh, wl);
     if (Fused()) {
@@ -223,7 +222,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     }
 }
 
-void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long double d) {
+void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl) {
     Weigh(v.hi);
     if (!powers_) {
         // 2p - 1 power sums take the place of the triangle.
@@ -232,8 +231,7 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long 
         gramHi_.assign(sums, 0.0);
         gramLo_.assign(sums, 0.0);
     }
-    double dh, dl, d1 = 0, d2 = 0;
-    ToPair(d, 1, dh, dl);
+    double d1 = 0, d2 = 0;
     const bool fused = Fused();
     if (!fused) SplitDouble(dh, d1, d2);
     // Each term is the one before times d, as a pair.
@@ -259,11 +257,10 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long 
     run(u, rightHi_.data(), rightLo_.data(), static_cast<size_t>(p_));
 }
 
-void WideGram::IncludeSquare(const WideExtended& wy, long double y) {
-    double uh, ul, yh, yl;
+void WideGram::IncludeSquare(const WideExtended& wy, double yh, double yl) {
+    double uh, ul;
     ToPair(wy.hi, unscale_, uh, ul);
     ul += static_cast<double>(wy.lo * unscale_);
-    ToPair(y, 1, yh, yl);
     const double p = uh * yh;
     double e;
     if (Fused()) {

@@ -96,14 +96,16 @@ public:
     void Reset(int columns);
     int Columns() const { return p_; }
 
-    // One row: weight w, design values x[0..columns-1] and dependent value y.
-    void Include(long double w, const long double* x, long double y);
-    // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
-    // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
-    // pairs of Doubles, so that they carry no rounding of the extended type.
-    void IncludePowers(const WideExtended& v, const WideExtended& u, long double d);
-    // The same row's w y^2, given as wy times y.
-    void IncludeSquare(const WideExtended& wy, long double y);
+    // One row: weight w, design values and then the dependent value, each
+    // the unevaluated sum hi[j] + lo[j] (columns + 1 of them).
+    void Include(long double w, const double* hi, const double* lo);
+    // One row whose design is v-weighted powers of d = dh + dl: x[j] = lead
+    // d^j, with w lead^2 given as `v` and w lead y as `u`. The powers are
+    // formed in pairs of Doubles, so that they carry no rounding of the
+    // extended type.
+    void IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl);
+    // The same row's w y^2, given as wy times y = yh + yl.
+    void IncludeSquare(const WideExtended& wy, double yh, double yl);
 
     // (X'WX)(i, j), either triangle, (X'Wy)(i) and y'Wy.
     WideExtended Gram(int i, int j) const;
@@ -133,7 +135,7 @@ private:
     long double unscale_ = 1;  // 2^-scale_
     bool scaled_ = false;
     long double heaviest_ = 0, lightest_ = 0;
-    std::vector<double> split_;  // a row's values split, four numbers each
+    std::vector<double> split_;  // a row's high parts split in halves, two numbers each
     void Weigh(long double w);
     WideExtended Unscaled(double hi, double lo) const;
     size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it

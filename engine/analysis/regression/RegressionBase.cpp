@@ -28,6 +28,30 @@ constexpr long double kExactFit = 1024;
 // group size.
 constexpr size_t kHeldInMemory = size_t(1) << 20;
 
+// x - shift as decimals (DecimalDeviation), to some 2^-105 of it: returned in
+// the extended type for the factor, and as hi + lo for the sums, whose
+// products would otherwise carry the extended type's rounding of each
+// deviation (a weak term's coefficient among 100,000 records shows it). The
+// binary difference and its exact error take in the corrections' difference
+// by a second exact addition; a difference beyond a Double is the extended
+// type's.
+long double Deviation(const DecimalValue& x, const DecimalValue& shift, double& hi, double& lo) {
+    const double a = x.value, b = -shift.value;
+    const double h = a + b;
+    const double back = h - a;
+    const double e = (a - (h - back)) + (b - back);
+    const double l = e + (x.correction - shift.correction);
+    hi = h + l;
+    const double sumBack = hi - h;
+    lo = (h - (hi - sumBack)) + (l - sumBack);
+    if (std::isfinite(hi)) [[likely]]
+        return static_cast<long double>(hi) + lo;
+    const long double d = DecimalDeviationExtended(x, shift);
+    hi = static_cast<double>(d);
+    lo = 0;
+    return d;
+}
+
 const char* const kFamilies[] = {"Coef_of_", "SE_of_", "Beta_of_", "t-Value_of_", "Prob_of_"};
 enum Family { kCoef, kSe, kBeta, kT, kProb };
 
@@ -170,6 +194,7 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
+    pairs_.assign(2 * (static_cast<size_t>(shape_.terms) + 2), 0.0);
     // With an intercept the deviations from the first record's values follow
     // the held record, each as two Doubles that hold it exactly, for the
     // fitted value: per field that of x after (field, x, y, w), listwise each
@@ -210,42 +235,58 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     long double dy = y;
     if (shape_.perField) {
         if (yInt_) {
-            // 1, d, .., d^k against the deviation of y, both as decimals.
-            const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
-            values_[4] = static_cast<double>(d);
-            values_[5] = static_cast<double>(d - values_[4]);
-            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            // 1, d, .., d^k against the deviation of y, both as decimals; d
+            // held after x, y and w for the fitted value.
+            const long double d = Deviation(SplitDecimal(x[0]), model.xShift[0], values_[4], values_[5]);
+            double yh, yl;
+            dy = Deviation(SplitDecimal(y), model.yShift, yh, yl);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            const WideExtended wy = ExactProduct(wl, dy);
-            model.gram.IncludePowers(WideExtended(wl), wy, d);
-            model.gram.IncludeSquare(wy, dy);
+            WideExtended wy = ExactProduct(wl, yh);
+            wy.lo += wl * yl;
+            model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5]);
+            model.gram.IncludeSquare(wy, yh, yl);
         } else {
             // x, x d, .., x d^(k-1) against y.
             const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
             long double term = x[0];
             for (int j = 0; j < k; ++j, term *= d) t[j] = term;
             const WideExtended wx = ExactProduct(wl, x[0]);
-            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), d);
-            model.gram.IncludeSquare(ExactProduct(wl, y), y);
+            const double dh = static_cast<double>(d);
+            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), dh,
+                                     static_cast<double>(d - dh));
+            model.gram.IncludeSquare(ExactProduct(wl, y), y, 0);
         }
     } else {
+        // The row for the sums as pairs, y last.
+        double* hi = pairs_.data();
+        double* lo = hi + pairs_.size() / 2;
         if (yInt_) {
-            // The constant, then each field's deviation from the first record's.
+            // The constant, then each field's deviation from the first
+            // record's, held after the record's values, y and w for the
+            // fitted value.
             *t++ = 1;
-            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            *hi++ = 1;
+            *lo++ = 0;
+            dy = Deviation(SplitDecimal(y), model.yShift, hi[k], lo[k]);
             for (int j = 0; j < k; ++j) {
-                t[j] = DecimalDeviationExtended(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)]);
+                t[j] = Deviation(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)], hi[j], lo[j]);
                 if (residual_) {
                     double* deviation = values_.data() + k + 2 + 2 * j;
-                    deviation[0] = static_cast<double>(t[j]);
-                    deviation[1] = static_cast<double>(t[j] - deviation[0]);
+                    deviation[0] = hi[j];
+                    deviation[1] = lo[j];
                 }
             }
         } else {
-            for (int j = 0; j < k; ++j) t[j] = x[j];
+            for (int j = 0; j < k; ++j) {
+                t[j] = x[j];
+                hi[j] = x[j];
+                lo[j] = 0;
+            }
+            hi[k] = y;
+            lo[k] = 0;
         }
-        model.gram.Include(wl, row_.data(), dy);
+        model.gram.Include(wl, pairs_.data(), pairs_.data() + pairs_.size() / 2);
     }
     ++model.used;
     model.sw += w;

@@ -162,6 +162,7 @@ private:
     std::string residualYColumn_;
     std::vector<Model> models_;     // one per field (per field) or one (listwise)
     std::vector<long double> row_;  // scratch design row
+    std::vector<double> pairs_;     // the same with y as pairs hi + lo: the high parts, then the low
     std::vector<double> values_;    // scratch record values
     CZValue* zvalue_ = nullptr;
     // The coefficients written for each model of the group, for its residuals.
