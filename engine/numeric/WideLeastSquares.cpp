@@ -65,7 +65,7 @@ inline void ToPair(long double v, long double scale, double& hi, double& lo) {
 __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
                                                       double wl, double* gh, double* gl) {
     size_t g = 0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i + 1 < n; ++i) {
         const double p = wh * xh[i];
         const double e = __builtin_fma(wh, xh[i], -p) + (wh * xl[i] + wl * xh[i]);
         const double ah = p + e;
@@ -102,12 +102,25 @@ __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh
             AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, xh[j], -q) + (ah * xl[j] + al * xh[j]));
         }
     }
+    // y^2 last.
+    const double yh = xh[n - 1], yl = xl[n - 1];
+    const double p = wh * yh;
+    const double e = __builtin_fma(wh, yh, -p) + (wh * yl + wl * yh);
+    const double ah = p + e;
+    const double al = e - (ah - p);
+    const double q = ah * yh;
+    AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, yh, -q) + (ah * yl + al * yh));
 }
 
 // The sums of th d^k for k = 0, 1, .., count - 1 (th + tl the first term,
-// dh + dl the ratio), with fused multiply-add.
+// dh + dl the ratio), with fused multiply-add; with y, the sum (sh, sl) of
+// (th + tl) y too.
 __attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, double dh, double dl, double* hi, double* lo,
-                                                     size_t count) {
+                                                     size_t count, const double* y, double* sh, double* sl) {
+    if (y) {
+        const double p = th * y[0];
+        AccumulatePair(*sh, *sl, p, __builtin_fma(th, y[0], -p) + (th * y[1] + tl * y[0]));
+    }
     for (size_t k = 0; k < count; ++k) {
         AccumulatePair(hi[k], lo[k], th, tl);
         const double p = th * dh;
@@ -222,7 +235,7 @@ void WideGram::Include(long double w, const double* valueHi, const double* value
     }
 }
 
-void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl) {
+void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl, const double* y) {
     Weigh(v.hi);
     if (!powers_) {
         // 2p - 1 power sums take the place of the triangle.
@@ -234,14 +247,23 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, doubl
     double d1 = 0, d2 = 0;
     const bool fused = Fused();
     if (!fused) SplitDouble(dh, d1, d2);
-    // Each term is the one before times d, as a pair.
-    const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count) {
+    const size_t columns = static_cast<size_t>(p_);
+    // Each term is the one before times d, as a pair; y'Wy as u y.
+    const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count, const double* times) {
         double th, tl;
         ToPair(first.hi, unscale_, th, tl);
         tl += static_cast<double>(first.lo * unscale_);
         if (fused) {
-            PowersFused(th, tl, dh, dl, hi, lo, count);
+            PowersFused(th, tl, dh, dl, hi, lo, count, times, &rightHi_[columns], &rightLo_[columns]);
             return;
+        }
+        if (times) {
+            double t1, t2, y1, y2;
+            SplitDouble(th, t1, t2);
+            SplitDouble(times[0], y1, y2);
+            const double q = th * times[0];
+            AccumulatePair(rightHi_[columns], rightLo_[columns], q,
+                           ((t1 * y1 - q) + t1 * y2 + t2 * y1) + t2 * y2 + (th * times[1] + tl * times[0]));
         }
         for (size_t k = 0; k < count; ++k) {
             AccumulatePair(hi[k], lo[k], th, tl);
@@ -253,8 +275,8 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, doubl
             tl = e - (th - p);
         }
     };
-    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size());
-    run(u, rightHi_.data(), rightLo_.data(), static_cast<size_t>(p_));
+    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size(), nullptr);
+    run(u, rightHi_.data(), rightLo_.data(), columns, y);
 }
 
 void WideGram::IncludeSquare(const WideExtended& wy, double yh, double yl) {

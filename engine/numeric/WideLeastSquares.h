@@ -102,9 +102,10 @@ public:
     // One row whose design is v-weighted powers of d = dh + dl: x[j] = lead
     // d^j, with w lead^2 given as `v` and w lead y as `u`. The powers are
     // formed in pairs of Doubles, so that they carry no rounding of the
-    // extended type.
-    void IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl);
-    // The same row's w y^2, given as wy times y = yh + yl.
+    // extended type. With a lead of 1, y as the pair y[0] + y[1] gives the
+    // row's w y^2 as u y; otherwise IncludeSquare gives it.
+    void IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl, const double* y);
+    // A row's w y^2, given as wy times y = yh + yl.
     void IncludeSquare(const WideExtended& wy, double yh, double yl);
 
     // (X'WX)(i, j), either triangle, (X'Wy)(i) and y'Wy.

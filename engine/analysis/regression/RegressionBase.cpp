@@ -28,6 +28,14 @@ constexpr long double kExactFit = 1024;
 // group size.
 constexpr size_t kHeldInMemory = size_t(1) << 20;
 
+// A deviation beyond a Double, in the extended type.
+[[gnu::noinline]] long double BeyondDouble(const DecimalValue& x, const DecimalValue& shift, double& hi, double& lo) {
+    const long double d = DecimalDeviationExtended(x, shift);
+    hi = static_cast<double>(d);
+    lo = 0;
+    return d;
+}
+
 // x - shift as decimals (DecimalDeviation), to some 2^-105 of it: returned in
 // the extended type for the factor, and as hi + lo for the sums, whose
 // products would otherwise carry the extended type's rounding of each
@@ -35,7 +43,8 @@ constexpr size_t kHeldInMemory = size_t(1) << 20;
 // binary difference and its exact error take in the corrections' difference
 // by a second exact addition; a difference beyond a Double is the extended
 // type's.
-long double Deviation(const DecimalValue& x, const DecimalValue& shift, double& hi, double& lo) {
+[[gnu::always_inline]] inline long double Deviation(const DecimalValue& x, const DecimalValue& shift, double& hi,
+                                                    double& lo) {
     const double a = x.value, b = -shift.value;
     const double h = a + b;
     const double back = h - a;
@@ -46,10 +55,7 @@ long double Deviation(const DecimalValue& x, const DecimalValue& shift, double& 
     lo = (h - (hi - sumBack)) + (l - sumBack);
     if (std::isfinite(hi)) [[likely]]
         return static_cast<long double>(hi) + lo;
-    const long double d = DecimalDeviationExtended(x, shift);
-    hi = static_cast<double>(d);
-    lo = 0;
-    return d;
+    return BeyondDouble(x, shift, hi, lo);
 }
 
 const char* const kFamilies[] = {"Coef_of_", "SE_of_", "Beta_of_", "t-Value_of_", "Prob_of_"};
@@ -187,6 +193,7 @@ void CRegressBase::InitData() {
         model.xShift.assign(fieldsPerModel, DecimalValue());
         model.varies.assign(fieldsPerModel, false);
         model.yVaries = false;
+        model.allVary = false;
     }
     if (held_) held_->Clear();
 }
@@ -228,9 +235,15 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     const int k = shape_.terms;
     long double* t = row_.data();
     const size_t fields = model.xShift.size();
-    for (size_t j = 0; j < fields; ++j)
-        if (x[j] != model.xShift[j].value) model.varies[j] = true;
-    if (y != model.yShift.value) model.yVaries = true;
+    if (!model.allVary) {
+        bool all = true;
+        for (size_t j = 0; j < fields; ++j) {
+            if (x[j] != model.xShift[j].value) model.varies[j] = true;
+            all = all && model.varies[j];
+        }
+        if (y != model.yShift.value) model.yVaries = true;
+        model.allVary = all && model.yVaries;
+    }
     const long double wl = w;
     long double dy = y;
     if (shape_.perField) {
@@ -238,14 +251,18 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             // 1, d, .., d^k against the deviation of y, both as decimals; d
             // held after x, y and w for the fitted value.
             const long double d = Deviation(SplitDecimal(x[0]), model.xShift[0], values_[4], values_[5]);
-            double yh, yl;
-            dy = Deviation(SplitDecimal(y), model.yShift, yh, yl);
+            double deviation[2];
+            dy = Deviation(SplitDecimal(y), model.yShift, deviation[0], deviation[1]);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            WideExtended wy = ExactProduct(wl, yh);
-            wy.lo += wl * yl;
-            model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5]);
-            model.gram.IncludeSquare(wy, yh, yl);
+            // w (y - y0), exact but for the low part's product (none at a
+            // weight of 1).
+            WideExtended wy(deviation[0], deviation[1]);
+            if (w != 1) {
+                wy = ExactProduct(wl, deviation[0]);
+                wy.lo += wl * deviation[1];
+            }
+            model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5], deviation);
         } else {
             // x, x d, .., x d^(k-1) against y.
             const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
@@ -254,7 +271,7 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
             const WideExtended wx = ExactProduct(wl, x[0]);
             const double dh = static_cast<double>(d);
             model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), dh,
-                                     static_cast<double>(d - dh));
+                                     static_cast<double>(d - dh), nullptr);
             model.gram.IncludeSquare(ExactProduct(wl, y), y, 0);
         }
     } else {

@@ -89,6 +89,7 @@ private:
         DecimalValue yShift;
         std::vector<bool> varies;  // a field's value differs from its first
         bool yVaries = false;
+        bool allVary = false;  // y and every field: no record need look again
     };
 
     // The statistics of one fitted model.
