@@ -654,6 +654,7 @@ void CRegressBase::WriteRow(Model& model, const GroupValues& group, int32_t grou
     const Fit fit = FitModel(model, static_cast<int16_t>(k), yInt_, spreadTerms);
     CoefficientSet& set = sets_[setAt];
     set.valid = fit.ok;
+    set.y0 = ExactSum2(model.yShift.value, model.yShift.correction);
     if (fit.ok) {
         WriteFitMeasures(rs, fit);
         WriteCoefficients(rs, fit, set);
@@ -709,6 +710,8 @@ void CRegressBase::WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit
         SetIfFinite(rs, column(kProb, j), zvalue_->Quarn_CalcProb("T", t, fit.df, 0));
     };
     set.solution = fit.solution;
+    set.terms.resize(fit.solution.size());
+    for (size_t i = 0; i < fit.solution.size(); ++i) set.terms[i] = fit.solution[i].Value();
     if (yInt_) coefficient(0, fit.intercept, fit.interceptWritten, fit.interceptVariance);
     // Residuals only from coefficients a Double holds.
     if (yInt_ && !std::isfinite(fit.interceptWritten)) set.valid = false;
@@ -772,7 +775,7 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
     }
     // The fitted value from the fit in its model's basis: the coefficients
     // of the powers of x cancel one another where x is far from 0.
-    const double estimated = Nearest(Fitted(models_[model], set.solution, shape_.perField ? v + 1 : v));
+    const double estimated = Nearest(Fitted(models_[model], set, shape_.perField ? v + 1 : v));
     if (weighted_) column[static_cast<size_t>(residualObsCol_)]->Value(vb::Variant(ResidualObservations(w)));
     column[static_cast<size_t>(residualYCol_)]->Value(vb::Variant(y));
     setFinite(column[static_cast<size_t>(residualEstimateCol_)], estimated);
@@ -787,32 +790,40 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
         z.Quarn_Msg(residualsDone_, false, "Residual analysis record: " + std::to_string(residualsDone_));
 }
 
-WideExtended CRegressBase::Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const {
+WideExtended CRegressBase::Fitted(const Model& model, const CoefficientSet& set, const double* x) const {
     // The terms in the design's basis are of the fitted value's own size, so
     // the extended type sums them with digits to spare; only y0 is added in
     // WideExtended arithmetic.
+    const std::vector<WideExtended>& a = set.solution;
+    const long double* terms = set.terms.data();
     const size_t p = a.size();
+    // y0 + sum, its low part taken in after the exact sum of the high parts.
+    const auto plusY0 = [&set](long double sum) {
+        WideExtended s = wideext::TwoSum(set.y0.hi, sum);
+        s.lo += set.y0.lo;
+        return wideext::QuickTwoSum(s.hi, s.lo);
+    };
     if (shape_.perField) {
         if (yInt_) {
             // y0 + the sum of a_i d^i, by Horner's rule, d held after x, y
             // and w.
             const long double d = static_cast<long double>(x[3]) + x[4];
             long double sum = 0;
-            for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
-            return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
+            for (size_t i = p; i-- > 0;) sum = sum * d + terms[i];
+            return plusY0(sum);
         }
         const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
         long double sum = 0;
-        for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+        for (size_t i = p; i-- > 0;) sum = sum * d + terms[i];
         return ExactProduct(sum, x[0]);
     }
     if (yInt_) {
         // The deviations held after the record's values, y and w.
         const double* deviation = x + (p - 1) + 2;
-        long double sum = a[0].Value();
+        long double sum = terms[0];
         for (size_t j = 1; j < p; ++j, deviation += 2)
-            sum += a[j].Value() * (static_cast<long double>(deviation[0]) + deviation[1]);
-        return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
+            sum += terms[j] * (static_cast<long double>(deviation[0]) + deviation[1]);
+        return plusY0(sum);
     }
     // Through the origin the fields as they are, whose terms may cancel.
     WideExtended sum;

@@ -130,8 +130,9 @@ private:
     // Term j (1..k) as a combination c of the design's columns (its values
     // at each record).
     void ColumnOfBasis(const Model& model, int j, std::vector<WideExtended>& c) const;
+    struct CoefficientSet;
     // The fitted value of a held record from its model's refined solution.
-    WideExtended Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const;
+    WideExtended Fitted(const Model& model, const CoefficientSet& set, const double* x) const;
 
     std::string CreateOutput(const std::string& OutTableName, const std::vector<int32_t>& types,
                              const std::vector<int32_t>& sizes);
@@ -170,6 +171,8 @@ private:
     struct CoefficientSet {
         bool valid = false;
         std::vector<WideExtended> solution;  // the fit in its model's basis
+        std::vector<long double> terms;      // the same in the extended type
+        WideExtended y0;                     // the model's first y, as a decimal
     };
     std::vector<CoefficientSet> sets_;
     void WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit, CoefficientSet& set);
