@@ -162,9 +162,14 @@ void WideGram::Reset(int columns) {
     scaled_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
+    lastWeight_ = 0;
+    fused_ = Fused();
 }
 
 void WideGram::Weigh(long double w) {
+    // A weight like the row before's changes nothing.
+    if (w == lastWeight_) return;
+    lastWeight_ = w;
     w = std::fabs(w);
     if (w == 0) return;
     heaviest_ = std::max(heaviest_, w);
@@ -195,7 +200,7 @@ void WideGram::Include(long double w, const double* valueHi, const double* value
     double* __restrict x2 = x1 + n;
     double wh, wl, wHalf1, wHalf2;
     ToPair(w, unscale_, wh, wl);
-    if (Fused()) {
+    if (fused_) {
         IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data());
         return;
     }
@@ -245,7 +250,7 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, doubl
         gramLo_.assign(sums, 0.0);
     }
     double d1 = 0, d2 = 0;
-    const bool fused = Fused();
+    const bool fused = fused_;
     if (!fused) SplitDouble(dh, d1, d2);
     const size_t columns = static_cast<size_t>(p_);
     // Each term is the one before times d, as a pair; y'Wy as u y.
@@ -285,7 +290,7 @@ void WideGram::IncludeSquare(const WideExtended& wy, double yh, double yl) {
     ul += static_cast<double>(wy.lo * unscale_);
     const double p = uh * yh;
     double e;
-    if (Fused()) {
+    if (fused_) {
         e = ProductErrorFused(uh, yh, p);
     } else {
         double u1, u2, y1, y2;

@@ -136,7 +136,9 @@ private:
     long double unscale_ = 1;  // 2^-scale_
     bool scaled_ = false;
     long double heaviest_ = 0, lightest_ = 0;
-    std::vector<double> split_;  // a row's high parts split in halves, two numbers each
+    long double lastWeight_ = 0;  // the weight Weigh took last
+    bool fused_ = false;          // the processor has fused multiply-add
+    std::vector<double> split_;   // a row's high parts split in halves, two numbers each
     void Weigh(long double w);
     WideExtended Unscaled(double hi, double lo) const;
     size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it
