@@ -191,8 +191,8 @@ bool WideGram::HoldsEveryRow() const {
 
 void WideGram::Include(long double w, const double* valueHi, const double* valueLo) {
     Weigh(w);
-    // Each value as a pair (high, low), the high part split in halves: four
-    // rows of p + 1 numbers, y last.
+    // Each value a pair (high, low), y last; without fused multiply-add the
+    // high parts split in halves, two rows of p + 1 numbers.
     const size_t n = static_cast<size_t>(p_) + 1;
     const double* __restrict xh = valueHi;
     const double* __restrict xl = valueLo;
