@@ -59,9 +59,9 @@ inline void ToPair(long double v, long double scale, double& hi, double& lo) {
 }
 
 // The rows of products of a row's values (pairs xh + xl, n of them with y
-// last) by w x(i), added to the triangle of the design with y beside it
-// (gh, gl), on a processor with fused multiply-add: a product's error is one
-// instruction, and four columns go at a time.
+// last) by w x(i), added to the triangle of the design with y beside it and
+// y^2 last (gh, gl), on a processor with fused multiply-add: a product's
+// error is one instruction, and four columns go at a time.
 __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh, const double* xl, double wh,
                                                       double wl, double* gh, double* gl) {
     size_t g = 0;
@@ -102,12 +102,25 @@ __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh
             AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, xh[j], -q) + (ah * xl[j] + al * xh[j]));
         }
     }
+    // y^2 last.
+    const double yh = xh[n - 1], yl = xl[n - 1];
+    const double p = wh * yh;
+    const double e = __builtin_fma(wh, yh, -p) + (wh * yl + wl * yh);
+    const double ah = p + e;
+    const double al = e - (ah - p);
+    const double q = ah * yh;
+    AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, yh, -q) + (ah * yl + al * yh));
 }
 
 // The sums of th d^k for k = 0, 1, .., count - 1 (th + tl the first term,
-// dh + dl the ratio), with fused multiply-add.
+// dh + dl the ratio), with fused multiply-add; with y, the sum (sh, sl) of
+// (th + tl) y too.
 __attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, double dh, double dl, double* hi, double* lo,
-                                                     size_t count) {
+                                                     size_t count, const double* y, double* sh, double* sl) {
+    if (y) {
+        const double p = th * y[0];
+        AccumulatePair(*sh, *sl, p, __builtin_fma(th, y[0], -p) + (th * y[1] + tl * y[0]));
+    }
     for (size_t k = 0; k < count; ++k) {
         AccumulatePair(hi[k], lo[k], th, tl);
         const double p = th * dh;
@@ -115,6 +128,11 @@ __attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, doubl
         th = p + e;
         tl = e - (th - p);
     }
+}
+
+// a * b - p exactly, for p the rounded product, with fused multiply-add.
+__attribute__((target("fma"))) double ProductErrorFused(double a, double b, double p) {
+    return __builtin_fma(a, b, -p);
 }
 
 // Whether the processor has fused multiply-add and four-wide Doubles.
@@ -132,21 +150,26 @@ void WideGram::Reset(int columns) {
     p_ = columns;
     powers_ = false;
     // Rows 0..p-1 of the design's triangle with y beside it: p + 1 - i
-    // entries in row i, the last of them X'Wy(i).
-    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2;
+    // entries in row i, the last of them X'Wy(i); then y'Wy.
+    const size_t triangle = static_cast<size_t>(columns) * static_cast<size_t>(columns + 3) / 2 + 1;
     gramHi_.assign(triangle, 0.0);
     gramLo_.assign(triangle, 0.0);
-    rightHi_.assign(static_cast<size_t>(columns), 0.0);
-    rightLo_.assign(static_cast<size_t>(columns), 0.0);
-    split_.assign(4 * static_cast<size_t>(columns + 1), 0.0);
+    rightHi_.assign(static_cast<size_t>(columns) + 1, 0.0);
+    rightLo_.assign(static_cast<size_t>(columns) + 1, 0.0);
+    split_.assign(2 * static_cast<size_t>(columns + 1), 0.0);
     scale_ = 0;
     unscale_ = 1;
     scaled_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
+    lastWeight_ = 0;
+    fused_ = Fused();
 }
 
 void WideGram::Weigh(long double w) {
+    // A weight like the row before's changes nothing.
+    if (w == lastWeight_) return;
+    lastWeight_ = w;
     w = std::fabs(w);
     if (w == 0) return;
     heaviest_ = std::max(heaviest_, w);
@@ -166,19 +189,18 @@ bool WideGram::HoldsEveryRow() const {
     return true;
 }
 
-void WideGram::Include(long double w, const long double* x, long double y) {
+void WideGram::Include(long double w, const double* valueHi, const double* valueLo) {
     Weigh(w);
-    // Each value as a pair (high, low), the high part split in halves: four
-    // rows of p + 1 numbers, y last.
+    // Each value a pair (high, low), y last; without fused multiply-add the
+    // high parts split in halves, two rows of p + 1 numbers.
     const size_t n = static_cast<size_t>(p_) + 1;
-    double* __restrict xh = split_.data();
-    double* __restrict xl = xh + n;
-    double* __restrict x1 = xl + n;
+    const double* __restrict xh = valueHi;
+    const double* __restrict xl = valueLo;
+    double* __restrict x1 = split_.data();
     double* __restrict x2 = x1 + n;
-    for (size_t j = 0; j < n; ++j) ToPair(j + 1 < n ? x[j] : y, 1, xh[j], xl[j]);
     double wh, wl, wHalf1, wHalf2;
     ToPair(w, unscale_, wh, wl);
-    if (Fused()) {
+    if (fused_) {
         IncludeFused(n, xh, xl, wh, wl, gramHi_.data(), gramLo_.data());
         return;
     }
@@ -187,7 +209,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     double* __restrict gh = gramHi_.data();
     double* __restrict gl = gramLo_.data();
     size_t g = 0;
-    for (size_t i = 0; i < n - 1; ++i) {
+    for (size_t i = 0; i < n; ++i) {
         // w x(i) as a pair, its high part split.
         const double p = wh * xh[i];
         const double e =
@@ -218,7 +240,7 @@ void WideGram::Include(long double w, const long double* x, long double y) {
     }
 }
 
-void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long double d) {
+void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl, const double* y) {
     Weigh(v.hi);
     if (!powers_) {
         // 2p - 1 power sums take the place of the triangle.
@@ -227,18 +249,26 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long 
         gramHi_.assign(sums, 0.0);
         gramLo_.assign(sums, 0.0);
     }
-    double dh, dl, d1 = 0, d2 = 0;
-    ToPair(d, 1, dh, dl);
-    const bool fused = Fused();
+    double d1 = 0, d2 = 0;
+    const bool fused = fused_;
     if (!fused) SplitDouble(dh, d1, d2);
-    // Each term is the one before times d, as a pair.
-    const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count) {
+    const size_t columns = static_cast<size_t>(p_);
+    // Each term is the one before times d, as a pair; y'Wy as u y.
+    const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count, const double* times) {
         double th, tl;
         ToPair(first.hi, unscale_, th, tl);
         tl += static_cast<double>(first.lo * unscale_);
         if (fused) {
-            PowersFused(th, tl, dh, dl, hi, lo, count);
+            PowersFused(th, tl, dh, dl, hi, lo, count, times, &rightHi_[columns], &rightLo_[columns]);
             return;
+        }
+        if (times) {
+            double t1, t2, y1, y2;
+            SplitDouble(th, t1, t2);
+            SplitDouble(times[0], y1, y2);
+            const double q = th * times[0];
+            AccumulatePair(rightHi_[columns], rightLo_[columns], q,
+                           ((t1 * y1 - q) + t1 * y2 + t2 * y1) + t2 * y2 + (th * times[1] + tl * times[0]));
         }
         for (size_t k = 0; k < count; ++k) {
             AccumulatePair(hi[k], lo[k], th, tl);
@@ -250,8 +280,26 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, long 
             tl = e - (th - p);
         }
     };
-    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size());
-    run(u, rightHi_.data(), rightLo_.data(), rightHi_.size());
+    run(v, gramHi_.data(), gramLo_.data(), gramHi_.size(), nullptr);
+    run(u, rightHi_.data(), rightLo_.data(), columns, y);
+}
+
+void WideGram::IncludeSquare(const WideExtended& wy, double yh, double yl) {
+    double uh, ul;
+    ToPair(wy.hi, unscale_, uh, ul);
+    ul += static_cast<double>(wy.lo * unscale_);
+    const double p = uh * yh;
+    double e;
+    if (fused_) {
+        e = ProductErrorFused(uh, yh, p);
+    } else {
+        double u1, u2, y1, y2;
+        SplitDouble(uh, u1, u2);
+        SplitDouble(yh, y1, y2);
+        e = ((u1 * y1 - p) + u1 * y2 + u2 * y1) + u2 * y2;
+    }
+    const size_t at = static_cast<size_t>(p_);
+    AccumulatePair(rightHi_[at], rightLo_[at], p, e + (uh * yl + ul * yh));
 }
 
 WideExtended WideGram::Unscaled(double hi, double lo) const {
@@ -269,6 +317,13 @@ WideExtended WideGram::Gram(int i, int j) const {
     if (i > j) std::swap(i, j);
     const size_t at = powers_ ? static_cast<size_t>(i + j) : At(i, j);
     return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+WideExtended WideGram::Square() const {
+    const size_t at = powers_ ? static_cast<size_t>(p_) : At(p_, p_);
+    const std::vector<double>& hi = powers_ ? rightHi_ : gramHi_;
+    const std::vector<double>& lo = powers_ ? rightLo_ : gramLo_;
+    return Unscaled(hi[at], lo[at]);
 }
 
 WideExtended WideGram::Right(int i) const {

@@ -86,8 +86,8 @@ inline WideExtended operator*(const WideExtended& a, long double b) {
 WideExtended operator*(const WideExtended& a, const WideExtended& b);
 WideExtended operator/(const WideExtended& a, const WideExtended& b);
 
-// The weighted sums of a design's rows: the upper triangle of X'WX and X'Wy,
-// each product formed exactly and added with its error. The sums are held
+// The weighted sums of a design's rows: the upper triangle of X'WX, X'Wy and
+// y'Wy, each product formed exactly and added with its error. The sums are held
 // as pairs of Doubles (about 106 bits, which the arithmetic of Doubles forms
 // in a fraction of the extended type's time), scaled by a power of two near
 // the first row's weight so that weights of 1e300 stay within range.
@@ -96,16 +96,22 @@ public:
     void Reset(int columns);
     int Columns() const { return p_; }
 
-    // One row: weight w, design values x[0..columns-1] and dependent value y.
-    void Include(long double w, const long double* x, long double y);
-    // One row whose design is v-weighted powers of d: x[j] = lead d^j, with
-    // w lead^2 given as `v` and w lead y as `u`. The powers are formed in
-    // pairs of Doubles, so that they carry no rounding of the extended type.
-    void IncludePowers(const WideExtended& v, const WideExtended& u, long double d);
+    // One row: weight w, design values and then the dependent value, each
+    // the unevaluated sum hi[j] + lo[j] (columns + 1 of them).
+    void Include(long double w, const double* hi, const double* lo);
+    // One row whose design is v-weighted powers of d = dh + dl: x[j] = lead
+    // d^j, with w lead^2 given as `v` and w lead y as `u`. The powers are
+    // formed in pairs of Doubles, so that they carry no rounding of the
+    // extended type. With a lead of 1, y as the pair y[0] + y[1] gives the
+    // row's w y^2 as u y; otherwise IncludeSquare gives it.
+    void IncludePowers(const WideExtended& v, const WideExtended& u, double dh, double dl, const double* y);
+    // A row's w y^2, given as wy times y = yh + yl.
+    void IncludeSquare(const WideExtended& wy, double yh, double yl);
 
-    // (X'WX)(i, j), either triangle, and (X'Wy)(i).
+    // (X'WX)(i, j), either triangle, (X'Wy)(i) and y'Wy.
     WideExtended Gram(int i, int j) const;
     WideExtended Right(int i) const;
+    WideExtended Square() const;
 
     // Whether the sums hold every row: rows whose weights lie within 1e16 of
     // one another (the weight as Include takes it, or w lead^2), and every
@@ -122,14 +128,17 @@ public:
 private:
     int p_ = 0;
     bool powers_ = false;  // the sums are held as power sums
-    // By rows, the upper triangle with X'Wy beside it; or the power sums
-    // 0..2(p-1), X'Wy apart. High and low parts.
+    // By rows, the upper triangle with X'Wy beside it and y'Wy last; or the
+    // power sums 0..2(p-1), X'Wy apart with y'Wy after it. High and low
+    // parts.
     std::vector<double> gramHi_, gramLo_, rightHi_, rightLo_;
     int scale_ = 0;            // the sums are the true ones times 2^-scale_
     long double unscale_ = 1;  // 2^-scale_
     bool scaled_ = false;
     long double heaviest_ = 0, lightest_ = 0;
-    std::vector<double> split_;  // a row's values split, four numbers each
+    long double lastWeight_ = 0;  // the weight Weigh took last
+    bool fused_ = false;          // the processor has fused multiply-add
+    std::vector<double> split_;   // a row's high parts split in halves, two numbers each
     void Weigh(long double w);
     WideExtended Unscaled(double hi, double lo) const;
     size_t At(int i, int j) const;  // (i, j) in the triangle with y beside it

@@ -119,16 +119,18 @@ protected:
     void Expect(const NistCase& c) { EXPECT_GE(MinimumDigits(c), c.floor) << c.file; }
 };
 
-TEST_F(NistRegressionTest, Norris) { Expect({"Norris.dat", "S", 1, true, 13}); }
-TEST_F(NistRegressionTest, Pontius) { Expect({"Pontius.dat", "P", 2, true, 12.5}); }
-TEST_F(NistRegressionTest, NoInt1) { Expect({"NoInt1.dat", "S", 1, false, 13.5}); }
-TEST_F(NistRegressionTest, NoInt2) { Expect({"NoInt2.dat", "S", 1, false, 14}); }
-TEST_F(NistRegressionTest, Longley) { Expect({"Longley.dat", "M", 6, true, 14}); }
-TEST_F(NistRegressionTest, Filip) { Expect({"Filip.dat", "P", 10, true, 13.5}); }
-TEST_F(NistRegressionTest, Wampler1) { Expect({"Wampler1.dat", "P", 5, true, 14.5}); }
-TEST_F(NistRegressionTest, Wampler2) { Expect({"Wampler2.dat", "P", 5, true, 12.5}); }
-TEST_F(NistRegressionTest, Wampler3) { Expect({"Wampler3.dat", "P", 5, true, 14}); }
-TEST_F(NistRegressionTest, Wampler4) { Expect({"Wampler4.dat", "P", 5, true, 14}); }
-TEST_F(NistRegressionTest, Wampler5) { Expect({"Wampler5.dat", "P", 5, true, 14}); }
+// The floors are the certified values' own 15 digits less their rounding
+// (a value right to its 15th digit shares 14.3 to 15 with them).
+TEST_F(NistRegressionTest, Norris) { Expect({"Norris.dat", "S", 1, true, 14.3}); }
+TEST_F(NistRegressionTest, Pontius) { Expect({"Pontius.dat", "P", 2, true, 14.5}); }
+TEST_F(NistRegressionTest, NoInt1) { Expect({"NoInt1.dat", "S", 1, false, 14.6}); }
+TEST_F(NistRegressionTest, NoInt2) { Expect({"NoInt2.dat", "S", 1, false, 14.5}); }
+TEST_F(NistRegressionTest, Longley) { Expect({"Longley.dat", "M", 6, true, 14.6}); }
+TEST_F(NistRegressionTest, Filip) { Expect({"Filip.dat", "P", 10, true, 14.3}); }
+TEST_F(NistRegressionTest, Wampler1) { Expect({"Wampler1.dat", "P", 5, true, 14.7}); }
+TEST_F(NistRegressionTest, Wampler2) { Expect({"Wampler2.dat", "P", 5, true, 14.5}); }
+TEST_F(NistRegressionTest, Wampler3) { Expect({"Wampler3.dat", "P", 5, true, 14.4}); }
+TEST_F(NistRegressionTest, Wampler4) { Expect({"Wampler4.dat", "P", 5, true, 14.4}); }
+TEST_F(NistRegressionTest, Wampler5) { Expect({"Wampler5.dat", "P", 5, true, 14.4}); }
 
 }  // namespace

@@ -28,6 +28,36 @@ constexpr long double kExactFit = 1024;
 // group size.
 constexpr size_t kHeldInMemory = size_t(1) << 20;
 
+// A deviation beyond a Double, in the extended type.
+[[gnu::noinline]] long double BeyondDouble(const DecimalValue& x, const DecimalValue& shift, double& hi, double& lo) {
+    const long double d = DecimalDeviationExtended(x, shift);
+    hi = static_cast<double>(d);
+    lo = 0;
+    return d;
+}
+
+// x - shift as decimals (DecimalDeviation), to some 2^-105 of it: returned in
+// the extended type for the factor, and as hi + lo for the sums, whose
+// products would otherwise carry the extended type's rounding of each
+// deviation (a weak term's coefficient among 100,000 records shows it). The
+// binary difference and its exact error take in the corrections' difference
+// by a second exact addition; a difference beyond a Double is the extended
+// type's.
+[[gnu::always_inline]] inline long double Deviation(const DecimalValue& x, const DecimalValue& shift, double& hi,
+                                                    double& lo) {
+    const double a = x.value, b = -shift.value;
+    const double h = a + b;
+    const double back = h - a;
+    const double e = (a - (h - back)) + (b - back);
+    const double l = e + (x.correction - shift.correction);
+    hi = h + l;
+    const double sumBack = hi - h;
+    lo = (h - (hi - sumBack)) + (l - sumBack);
+    if (std::isfinite(hi)) [[likely]]
+        return static_cast<long double>(hi) + lo;
+    return BeyondDouble(x, shift, hi, lo);
+}
+
 const char* const kFamilies[] = {"Coef_of_", "SE_of_", "Beta_of_", "t-Value_of_", "Prob_of_"};
 enum Family { kCoef, kSe, kBeta, kT, kProb };
 
@@ -163,6 +193,7 @@ void CRegressBase::InitData() {
         model.xShift.assign(fieldsPerModel, DecimalValue());
         model.varies.assign(fieldsPerModel, false);
         model.yVaries = false;
+        model.allVary = false;
     }
     if (held_) held_->Clear();
 }
@@ -170,6 +201,7 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
+    pairs_.assign(2 * (static_cast<size_t>(shape_.terms) + 2), 0.0);
     // With an intercept the deviations from the first record's values follow
     // the held record, each as two Doubles that hold it exactly, for the
     // fitted value: per field that of x after (field, x, y, w), listwise each
@@ -203,46 +235,75 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     const int k = shape_.terms;
     long double* t = row_.data();
     const size_t fields = model.xShift.size();
-    for (size_t j = 0; j < fields; ++j)
-        if (x[j] != model.xShift[j].value) model.varies[j] = true;
-    if (y != model.yShift.value) model.yVaries = true;
+    if (!model.allVary) {
+        bool all = true;
+        for (size_t j = 0; j < fields; ++j) {
+            if (x[j] != model.xShift[j].value) model.varies[j] = true;
+            all = all && model.varies[j];
+        }
+        if (y != model.yShift.value) model.yVaries = true;
+        model.allVary = all && model.yVaries;
+    }
     const long double wl = w;
     long double dy = y;
     if (shape_.perField) {
         if (yInt_) {
-            // 1, d, .., d^k against the deviation of y, both as decimals.
-            const long double d = DecimalDeviationExtended(SplitDecimal(x[0]), model.xShift[0]);
-            values_[4] = static_cast<double>(d);
-            values_[5] = static_cast<double>(d - values_[4]);
-            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            // 1, d, .., d^k against the deviation of y, both as decimals; d
+            // held after x, y and w for the fitted value.
+            const long double d = Deviation(SplitDecimal(x[0]), model.xShift[0], values_[4], values_[5]);
+            double deviation[2];
+            dy = Deviation(SplitDecimal(y), model.yShift, deviation[0], deviation[1]);
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            model.gram.IncludePowers(WideExtended(wl), ExactProduct(wl, dy), d);
+            // w (y - y0), exact but for the low part's product (none at a
+            // weight of 1).
+            WideExtended wy(deviation[0], deviation[1]);
+            if (w != 1) {
+                wy = ExactProduct(wl, deviation[0]);
+                wy.lo += wl * deviation[1];
+            }
+            model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5], deviation);
         } else {
             // x, x d, .., x d^(k-1) against y.
             const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
             long double term = x[0];
             for (int j = 0; j < k; ++j, term *= d) t[j] = term;
             const WideExtended wx = ExactProduct(wl, x[0]);
-            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), d);
+            const double dh = static_cast<double>(d);
+            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), dh,
+                                     static_cast<double>(d - dh), nullptr);
+            model.gram.IncludeSquare(ExactProduct(wl, y), y, 0);
         }
     } else {
+        // The row for the sums as pairs, y last.
+        double* hi = pairs_.data();
+        double* lo = hi + pairs_.size() / 2;
         if (yInt_) {
-            // The constant, then each field's deviation from the first record's.
+            // The constant, then each field's deviation from the first
+            // record's, held after the record's values, y and w for the
+            // fitted value.
             *t++ = 1;
-            dy = DecimalDeviationExtended(SplitDecimal(y), model.yShift);
+            *hi++ = 1;
+            *lo++ = 0;
+            dy = Deviation(SplitDecimal(y), model.yShift, hi[k], lo[k]);
             for (int j = 0; j < k; ++j) {
-                t[j] = DecimalDeviationExtended(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)]);
+                t[j] = Deviation(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)], hi[j], lo[j]);
                 if (residual_) {
                     double* deviation = values_.data() + k + 2 + 2 * j;
-                    deviation[0] = static_cast<double>(t[j]);
-                    deviation[1] = static_cast<double>(t[j] - deviation[0]);
+                    deviation[0] = hi[j];
+                    deviation[1] = lo[j];
                 }
             }
         } else {
-            for (int j = 0; j < k; ++j) t[j] = x[j];
+            for (int j = 0; j < k; ++j) {
+                t[j] = x[j];
+                hi[j] = x[j];
+                lo[j] = 0;
+            }
+            hi[k] = y;
+            lo[k] = 0;
         }
-        model.gram.Include(wl, row_.data(), dy);
+        model.gram.Include(wl, pairs_.data(), pairs_.data() + pairs_.size() / 2);
     }
     ++model.used;
     model.sw += w;
@@ -301,11 +362,25 @@ void CRegressBase::WriteData(const GroupValues& group, int32_t groupRecords) {
 CRegressBase::Fit CRegressBase::FitModel(const Model& model, int16_t k, bool fYInt, int spreadTerms) const {
     Fit fit;
     const int first = fYInt ? 1 : 0;  // the first term's column
-    fit.df = static_cast<double>(model.sw) - k - first;
+    // The degrees of freedom from the weights' exact sum (decimal weights
+    // do not add up exactly in any binary type).
+    ExactSum df = model.weights;
+    df.Add(-(k + first));
+    const ExactSum parts = df.Expanded();
+    const double* part = nullptr;
+    WideExtended wide;
+    for (int i = parts.Parts(part); i-- > 0;) wide = wide + WideExtended(part[i]);
+    fit.df = df.Value();
+    fit.dfExtended = wide.Value();
+    if (!std::isfinite(fit.dfExtended)) fit.dfExtended = model.sw - k - first;
+    ExactSum total = model.weights;
+    total.Add(-first);
+    fit.totalDf = total.Value();
     if (!(fit.df > 0)) return fit;
     if (!Estimable(model, k, first, spreadTerms)) return fit;
     std::vector<long double> b;
     if (!model.qr.Solve(b)) return fit;
+    Refine(model, fit);
     if (!FitSums(model, k, first, fit)) return fit;
     fit.ok = FitCoefficients(model, k, fYInt, fit);
     return fit;
@@ -341,15 +416,55 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     // before it are rotated in: light records among heavy ones (1e-300 beside
     // 3e300) leave a residual sum of squares of their own size, which is no
     // rounding of the heavy ones.
-    if (sse <= kExactFit * qr.RoundingSs()) sse = 0;
+    const bool exactFit = sse <= kExactFit * qr.RoundingSs();
+    if (exactFit) sse = 0;
+    long double sst = regression + sse;
+    if (fit.refined) {
+        // The factor's sums lose digits as its columns approach one another
+        // (powers of x); the WideExtended sums and the refined solution a do
+        // not. The residual sum is y'Wy - 2 a'X'Wy + a'X'WX a, which is
+        // stationary at the solution, so a's last digits hardly move it; the
+        // total is y'Wy, less (1'Wy)^2 / 1'W1 with an intercept.
+        const WideGram& gram = model.gram;
+        const std::vector<WideExtended>& a = fit.solution;
+        const WideExtended yy = gram.Square();
+        WideExtended cross, quadratic;
+        long double size = std::fabs(yy.hi);  // the magnitude of the terms that cancel
+        for (int i = 0; i < p; ++i) {
+            const WideExtended ai = a[static_cast<size_t>(i)];
+            const WideExtended right = ai * gram.Right(i);
+            WideExtended row;
+            long double rowSize = 0;
+            for (int j = 0; j < p; ++j) {
+                const WideExtended term = gram.Gram(i, j) * a[static_cast<size_t>(j)];
+                row = row + term;
+                rowSize += std::fabs(term.hi);
+            }
+            cross = cross + right;
+            quadratic = quadratic + ai * row;
+            size += 2 * std::fabs(right.hi) + std::fabs(ai.hi) * rowSize;
+        }
+        const WideExtended residual = (yy - (cross + cross)) + quadratic;
+        const WideExtended total = first == 1 ? yy - gram.Right(0) * (gram.Right(0) / gram.Gram(0, 0)) : yy;
+        // A sum within the sums' own rounding (a fit exact but for the
+        // data's rounding) is the factor's.
+        const long double trusted = size * 0x1p-96L;
+        if (total.hi > trusted) {
+            sst = total.Value();
+            if (!exactFit && residual.hi > trusted) sse = residual.Value();
+            regression = (total - WideExtended(sse)).Value();
+        }
+    }
     fit.sse = sse;
     fit.regressionSs = regression;
-    fit.sst = regression + sse;
+    fit.sst = sst;
     if (!(fit.sst > 0)) return false;
     fit.r2 = regression / fit.sst;
-    if (model.sw > k + 1) {
+    // W - k - 1, from the exact sum of weights.
+    const long double denominator = fit.dfExtended + first - 1;
+    if (denominator > 0) {
         fit.adjusted = true;
-        fit.adjustedR2 = fit.r2 - sse / fit.sst * k / (model.sw - k - 1);
+        fit.adjustedR2 = fit.r2 - sse / fit.sst * k / denominator;
     }
     return true;
 }
@@ -432,11 +547,10 @@ void CRegressBase::ColumnOfBasis(const Model& model, int j, std::vector<WideExte
     for (int i = 0; i <= m; ++i) c[static_cast<size_t>(i)] = Power(x0, m - i) * Binomial(m, i);
 }
 
-bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
+void CRegressBase::Refine(const Model& model, Fit& fit) {
     const GivensLeastSquares& qr = model.qr;
     const WideGram& gram = model.gram;
     const size_t P = static_cast<size_t>(qr.Columns());
-    // The solution in the design's basis, refined against the WideExtended sums.
     std::vector<long double> factored;
     qr.Solve(factored);
     bool refined = gram.HoldsEveryRow();
@@ -457,7 +571,15 @@ bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fi
         refined = change <= size * 1e-6L;
     }
     if (!refined) fit.solution.assign(factored.begin(), factored.end());
-    const long double scale = fit.sse / fit.df;
+    fit.refined = refined;
+}
+
+bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
+    const GivensLeastSquares& qr = model.qr;
+    const WideGram& gram = model.gram;
+    const size_t P = static_cast<size_t>(qr.Columns());
+    const bool refined = fit.refined;
+    const long double scale = fit.sse / fit.dfExtended;
     std::vector<WideExtended> t, z, c, gc;
     WideExtended offset;
     // Coefficient j: t'a (plus y0 for the intercept), its variance
@@ -532,6 +654,7 @@ void CRegressBase::WriteRow(Model& model, const GroupValues& group, int32_t grou
     const Fit fit = FitModel(model, static_cast<int16_t>(k), yInt_, spreadTerms);
     CoefficientSet& set = sets_[setAt];
     set.valid = fit.ok;
+    set.y0 = ExactSum2(model.yShift.value, model.yShift.correction);
     if (fit.ok) {
         WriteFitMeasures(rs, fit);
         WriteCoefficients(rs, fit, set);
@@ -546,19 +669,20 @@ void CRegressBase::WriteFitMeasures(const dao::RecordsetPtr& rs, const Fit& fit)
     if (r2 > 0 || (shape_.multipleRAtZero && r2 == 0)) SetIfFinite(rs, "Multiple_R", D(std::sqrt(fit.r2)));
     SetIfFinite(rs, "R-Square", r2);
     if (fit.adjusted) SetIfFinite(rs, "Adj_R-Square", D(fit.adjustedR2));
-    SetIfFinite(rs, "StdError_of_Estimate", D(std::sqrt(fit.sse / fit.df)));
+    const long double residualMs = fit.sse / fit.dfExtended;
+    SetIfFinite(rs, "StdError_of_Estimate", D(std::sqrt(residualMs)));
     if (!anova_) return;
     SetIfFinite(rs, "Regression_DF", k);
     SetIfFinite(rs, "Residual_DF", fit.df);
-    SetIfFinite(rs, "Total_DF", fit.df + k);
+    SetIfFinite(rs, "Total_DF", fit.totalDf);
     SetIfFinite(rs, "Regression_SS", D(fit.regressionSs));
     SetIfFinite(rs, "Residual_SS", D(fit.sse));
     SetIfFinite(rs, "Total_SS", D(fit.sst));
     const long double regressionMs = fit.regressionSs / k;
     SetIfFinite(rs, "Regression_MS", D(regressionMs));
-    SetIfFinite(rs, "Residual_MS", D(fit.sse / fit.df));
+    SetIfFinite(rs, "Residual_MS", D(residualMs));
     if (fit.sse > 0) {
-        const double f = D(regressionMs / (fit.sse / fit.df));
+        const double f = D(regressionMs / residualMs);
         if (std::isfinite(f)) {
             SetIfFinite(rs, "F-Value", f);
             SetIfFinite(rs, "Prob", zvalue_->Quarn_CalcProb("F", f, k, fit.df));
@@ -586,6 +710,8 @@ void CRegressBase::WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit
         SetIfFinite(rs, column(kProb, j), zvalue_->Quarn_CalcProb("T", t, fit.df, 0));
     };
     set.solution = fit.solution;
+    set.terms.resize(fit.solution.size());
+    for (size_t i = 0; i < fit.solution.size(); ++i) set.terms[i] = fit.solution[i].Value();
     if (yInt_) coefficient(0, fit.intercept, fit.interceptWritten, fit.interceptVariance);
     // Residuals only from coefficients a Double holds.
     if (yInt_ && !std::isfinite(fit.interceptWritten)) set.valid = false;
@@ -649,7 +775,7 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
     }
     // The fitted value from the fit in its model's basis: the coefficients
     // of the powers of x cancel one another where x is far from 0.
-    const double estimated = Nearest(Fitted(models_[model], set.solution, shape_.perField ? v + 1 : v));
+    const double estimated = Nearest(Fitted(models_[model], set, shape_.perField ? v + 1 : v));
     if (weighted_) column[static_cast<size_t>(residualObsCol_)]->Value(vb::Variant(ResidualObservations(w)));
     column[static_cast<size_t>(residualYCol_)]->Value(vb::Variant(y));
     setFinite(column[static_cast<size_t>(residualEstimateCol_)], estimated);
@@ -664,32 +790,40 @@ void CRegressBase::WriteResidualRow(const dao::RecordsetPtr& res, const std::vec
         z.Quarn_Msg(residualsDone_, false, "Residual analysis record: " + std::to_string(residualsDone_));
 }
 
-WideExtended CRegressBase::Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const {
+WideExtended CRegressBase::Fitted(const Model& model, const CoefficientSet& set, const double* x) const {
     // The terms in the design's basis are of the fitted value's own size, so
     // the extended type sums them with digits to spare; only y0 is added in
     // WideExtended arithmetic.
+    const std::vector<WideExtended>& a = set.solution;
+    const long double* terms = set.terms.data();
     const size_t p = a.size();
+    // y0 + sum, its low part taken in after the exact sum of the high parts.
+    const auto plusY0 = [&set](long double sum) {
+        WideExtended s = wideext::TwoSum(set.y0.hi, sum);
+        s.lo += set.y0.lo;
+        return wideext::QuickTwoSum(s.hi, s.lo);
+    };
     if (shape_.perField) {
         if (yInt_) {
             // y0 + the sum of a_i d^i, by Horner's rule, d held after x, y
             // and w.
             const long double d = static_cast<long double>(x[3]) + x[4];
             long double sum = 0;
-            for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
-            return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
+            for (size_t i = p; i-- > 0;) sum = sum * d + terms[i];
+            return plusY0(sum);
         }
         const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
         long double sum = 0;
-        for (size_t i = p; i-- > 0;) sum = sum * d + a[i].Value();
+        for (size_t i = p; i-- > 0;) sum = sum * d + terms[i];
         return ExactProduct(sum, x[0]);
     }
     if (yInt_) {
         // The deviations held after the record's values, y and w.
         const double* deviation = x + (p - 1) + 2;
-        long double sum = a[0].Value();
+        long double sum = terms[0];
         for (size_t j = 1; j < p; ++j, deviation += 2)
-            sum += a[j].Value() * (static_cast<long double>(deviation[0]) + deviation[1]);
-        return ExactSum2(model.yShift.value, model.yShift.correction) + WideExtended(sum);
+            sum += terms[j] * (static_cast<long double>(deviation[0]) + deviation[1]);
+        return plusY0(sum);
     }
     // Through the origin the fields as they are, whose terms may cancel.
     WideExtended sum;

@@ -89,12 +89,14 @@ private:
         DecimalValue yShift;
         std::vector<bool> varies;  // a field's value differs from its first
         bool yVaries = false;
+        bool allVary = false;  // y and every field: no record need look again
     };
 
     // The statistics of one fitted model.
     struct Fit {
         bool ok = false;
-        double df = 0;
+        double df = 0, totalDf = 0;  // rounded once from the exact sum of weights
+        long double dfExtended = 0;  // the residual degrees of freedom to the extended type's digits
         long double sst = 0, sse = 0, regressionSs = 0, r2 = 0, adjustedR2 = 0;
         bool adjusted = false;
         std::vector<long double> coef;  // 1..k at 0..k-1
@@ -102,6 +104,7 @@ private:
         std::vector<double> coefWritten;  // the same rounded once to Double
         double interceptWritten = 0;
         std::vector<WideExtended> solution;  // the refined solution in the design's basis
+        bool refined = false;                // refined against sums that hold every row
         std::vector<long double> variance;   // per term
         long double interceptVariance = 0;
         std::vector<double> beta;  // NaN where not defined
@@ -112,11 +115,14 @@ private:
     // Whether y and the terms that must vary do, and no term is collinear with
     // those before it.
     static bool Estimable(const Model& model, int16_t k, int first, int spreadTerms);
+    // The solution in the design's basis, refined against the WideExtended
+    // sums where they hold every row, else the factor's own.
+    static void Refine(const Model& model, Fit& fit);
     // The fit's sums of squares and R-Square; false when y has no variation.
     static bool FitSums(const Model& model, int16_t k, int first, Fit& fit);
     // The coefficients of the powers of x (per field) or of the fields
-    // (listwise), with their variances and betas, from the solution refined
-    // against the WideExtended sums; false on one that is not finite.
+    // (listwise), with their variances and betas, from the refined solution;
+    // false on one that is not finite.
     bool FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const;
     // The coefficient of term j (0: the intercept) as offset + t'a, a the
     // solution in the design's basis (offset: y0 for the intercept, else 0).
@@ -124,8 +130,9 @@ private:
     // Term j (1..k) as a combination c of the design's columns (its values
     // at each record).
     void ColumnOfBasis(const Model& model, int j, std::vector<WideExtended>& c) const;
+    struct CoefficientSet;
     // The fitted value of a held record from its model's refined solution.
-    WideExtended Fitted(const Model& model, const std::vector<WideExtended>& a, const double* x) const;
+    WideExtended Fitted(const Model& model, const CoefficientSet& set, const double* x) const;
 
     std::string CreateOutput(const std::string& OutTableName, const std::vector<int32_t>& types,
                              const std::vector<int32_t>& sizes);
@@ -157,12 +164,15 @@ private:
     std::string residualYColumn_;
     std::vector<Model> models_;     // one per field (per field) or one (listwise)
     std::vector<long double> row_;  // scratch design row
+    std::vector<double> pairs_;     // the same with y as pairs hi + lo: the high parts, then the low
     std::vector<double> values_;    // scratch record values
     CZValue* zvalue_ = nullptr;
     // The coefficients written for each model of the group, for its residuals.
     struct CoefficientSet {
         bool valid = false;
         std::vector<WideExtended> solution;  // the fit in its model's basis
+        std::vector<long double> terms;      // the same in the extended type
+        WideExtended y0;                     // the model's first y, as a decimal
     };
     std::vector<CoefficientSet> sets_;
     void WriteCoefficients(const dao::RecordsetPtr& rs, const Fit& fit, CoefficientSet& set);
