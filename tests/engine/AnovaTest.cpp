@@ -295,11 +295,7 @@ TEST_F(AnovaRun, ThreeThousandRecordsGiveEverySumToItsFifteenthDigit) {
     // exact least-squares sums of those decimals (Python's fractions): the
     // main effects the additive fit, each field's sum that fit less the other
     // field's alone, the interaction the cell means' fit less the additive one.
-    uint64_t state = 72;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return state >> 33;
-    };
+    enginetest::Lcg next(72);
     std::vector<TrialRow> rows;
     for (int i = 0; i < 3000; ++i) {
         const uint64_t a = next() % 7 % 3, b = next() % 11 % 4;

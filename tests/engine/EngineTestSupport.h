@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -26,6 +27,21 @@
 #include "vb/Variant.h"
 
 namespace enginetest {
+
+// A 64-bit linear congruential generator (Knuth's constants); each call
+// gives the high 31 bits of the next state, a sequence a reference script
+// in exact arithmetic replays.
+class Lcg {
+public:
+    explicit Lcg(uint64_t seed) : state_(seed) {}
+    uint64_t operator()() {
+        state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+        return state_ >> 33;
+    }
+
+private:
+    uint64_t state_;
+};
 
 inline std::filesystem::path MakeScratchFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -101,11 +101,7 @@ protected:
 };
 
 TEST_F(RegressionDecimalDataTest, LabReadingsKeepEveryFigureToItsFifteenthDigit) {
-    uint64_t state = 2400;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return state >> 33;
-    };
+    enginetest::Lcg next(2400);
     std::vector<Row> rows;
     for (int i = 0; i < 2400; ++i) {
         const int64_t x1 = 100000 + static_cast<int64_t>(next() % 900000);

@@ -204,11 +204,7 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
     // weights 0.01 to 3.00, from a 64-bit linear congruential generator. The
     // references are the exact weighted moments of those decimals, worked in
     // Python's fractions.
-    uint64_t state = 20261213;
-    const auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return state >> 33;
-    };
+    enginetest::Lcg next(20261213);
     WeightedMoments m(true);
     WeightedCoMoments c;
     for (int i = 0; i < 100000; ++i) {
