@@ -126,28 +126,10 @@ namespace {
 
 // The type of a result column that copies the field's values (a group,
 // compare, row or column value): the field's own where its table checks
-// every value against it; else, for a computed column or a number or text
-// column declared by another tool (where SQLite keeps integers of 64 bits,
-// texts of any length, or a text in a number column), a column of no type,
-// which holds each value as the source does. Flags, dates, currency and
-// bytes keep their declared types.
-int32_t ResultColumnType(const dao::Field& f) {
-    const int32_t type = f.Type();
-    if (f.TypeChecked()) return type;
-    if (f.SourceTable().empty()) return dao::dbNoType;
-    switch (type) {
-        case dao::dbByte:
-        case dao::dbInteger:
-        case dao::dbLong:
-        case dao::dbSingle:
-        case dao::dbDouble:
-        case dao::dbText:
-        case dao::dbMemo:
-            return dao::dbNoType;
-        default:
-            return type;
-    }
-}
+// every value against it; else (a computed column, or any column declared by
+// another tool, where SQLite keeps any value whatever the declared type
+// says) a column of no type, which holds each value as the source does.
+int32_t ResultColumnType(const dao::Field& f) { return f.TypeChecked() ? f.Type() : dao::dbNoType; }
 
 }  // namespace
 

@@ -91,6 +91,7 @@ int32_t GroupWalker::Walk(const Handlers& handlers) {
     recordsRead_ = 0;
     groupRecords_ = 0;
     groupWeight_ = 0;
+    spelledApart_ = false;
     observations_.clear();
     static const std::string kNoText;
 
@@ -105,12 +106,17 @@ int32_t GroupWalker::Walk(const Handlers& handlers) {
         if (!sameValues && zantels_.Quarn_SameRecords_b(groupFields_, recordsRead_ != 0, saved_, current_)) {
             zantels_.Quarn_Msg(recordsRead_, true, kNoText);
             CheckGroupWeight();
-            if (handlers.groupEnd) handlers.groupEnd(saved_, groupRecords_);
+            EndGroup(handlers);
             zantels_.Quarn_SameRecords_b(groupFields_, false, saved_, current_);
             groupRecords_ = 0;
             groupWeight_ = 0;
+            spelledApart_ = false;
             observations_.assign(observations_.size(), 0);
             if (handlers.groupStart) handlers.groupStart();
+        } else if (!sameValues && recordsRead_ != 0) {
+            // One group, its keys held another way than by its first
+            // sorted record.
+            spelledApart_ = true;
         }
         const double weight = weighted_ ? RecordWeight() : 1.0;
         groupWeight_ += weight;
@@ -124,9 +130,15 @@ int32_t GroupWalker::Walk(const Handlers& handlers) {
     if (recordsRead_ > 0) {
         zantels_.Quarn_Msg(recordsRead_, true, kNoText);
         CheckGroupWeight();
-        if (handlers.groupEnd) handlers.groupEnd(saved_, groupRecords_);
+        EndGroup(handlers);
     }
     return recordsRead_;
+}
+
+// The finished group to the handler, labelled as the database labels it.
+void GroupWalker::EndGroup(const Handlers& handlers) {
+    if (spelledApart_) zantels_.FirstSpellings(fields_, groupFields_, saved_);
+    if (handlers.groupEnd) handlers.groupEnd(saved_, groupRecords_);
 }
 
 // The weight as RunContext::WeightOf gives it for the field's value, read

@@ -17,7 +17,9 @@
 //   for each record:
 //     - read the group values; on the first record they become the group's;
 //     - on a break: Quarn_Msg(records read, forced, ""), groupEnd(values of
-//       the finished group, its record count), the new values become the
+//       the finished group, its record count; a group whose records hold a
+//       key in more than one spelling is labelled as the database's GROUP
+//       BY labels it, see RunContext::FirstSpellings), the new values become the
 //       group's, the per-group counts restart, groupStart();
 //     - record(weight) with the record current in DataRecordset;
 //     - records read + 1, group records + 1, Quarn_Msg(records read, not
@@ -182,6 +184,7 @@ public:
 private:
     const dao::FieldPtr& FieldAt(int16_t intPos) const;
     void CheckGroupWeight() const;
+    void EndGroup(const Handlers& handlers);
     double RecordWeight() const;
     // The number of the field strFields[intPos] in the current record, as
     // NumberValue gives it. The fields asked for before are read together
@@ -198,7 +201,8 @@ private:
     std::vector<StoredValueCache> currentKeys_;  // the stored values current_ was read from
     int32_t recordsRead_ = 0;
     int32_t groupRecords_ = 0;
-    double groupWeight_ = 0;  // the group's weights added up (checked at its end)
+    double groupWeight_ = 0;     // the group's weights added up (checked at its end)
+    bool spelledApart_ = false;  // the group's records hold a key in more than one way
     std::vector<int32_t> observations_;
     // Fields of DataRecordset by position in strFields, looked up once.
     mutable std::vector<dao::FieldPtr> columns_;

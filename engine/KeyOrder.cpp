@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 #include "vb/Decimal.h"
@@ -73,21 +74,30 @@ Collation CollationOf(const dao::Field& field) {
 }
 
 vb::Variant KeyValue(const dao::Field& field) {
+    if (field.TypeChecked() && field.Type() != dao::dbLongBinary) return field.Value();
     int64_t integer = 0;
     double real = 0;
     std::string_view bytes;
-    const dao::Field::Stored kind = field.StoredValue(integer, real, bytes);
-    if (kind == dao::Field::Stored::kInteger || kind == dao::Field::Stored::kReal) {
-        const int16_t type = field.Type();
-        if (type == dao::dbText || type == dao::dbMemo) {
-            if (kind == dao::Field::Stored::kReal) return vb::Variant(real);
-            // Exactly, or as the field reads it beyond a Double's integers.
-            constexpr int64_t kExact = int64_t{1} << 53;
-            if (integer >= -kExact && integer <= kExact) return vb::Variant(integer);
-        }
+    switch (field.StoredValue(integer, real, bytes)) {
+        case dao::Field::Stored::kNull:
+            return vb::Variant::Null();
+        case dao::Field::Stored::kInteger:
+            if (integer >= INT32_MIN && integer <= INT32_MAX) return vb::Variant(static_cast<int32_t>(integer));
+            return vb::Variant(vb::Decimal(integer));
+        case dao::Field::Stored::kReal:
+            return vb::Variant(real);
+        case dao::Field::Stored::kText:
+            return vb::Variant(std::string(bytes));
+        case dao::Field::Stored::kBlob:
+            break;
     }
-    return field.Value();
+    throw BlobKey(field.Name(), bytes.size());
 }
+
+BlobKey::BlobKey(const std::string& field, size_t bytes)
+    : std::runtime_error("The field '" + field +
+                         "' holds a BLOB, which cannot be a group, compare, row or column value."),
+      field_(field), bytes_(bytes) {}
 
 int CompareText(std::string_view a, std::string_view b, Collation collation) {
     switch (collation) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -24,10 +25,27 @@ enum class Collation : uint8_t {
 // The collation the database compares a record-set field's text by.
 Collation CollationOf(const dao::Field& field);
 
-// A key field's value as the database holds it: the field's value, except
-// that a number stored in a text field (a column declared with no type) stays
-// a number, which no text equals.
+// A key field's value as the database holds it. A column of the layer's own
+// tables holds only values of its type: its value. Any other (another tool's
+// column, whatever its declared type, or a query's) gives the value stored:
+// an integer (a Long, or beyond one a Decimal, every digit kept), a real or
+// the text, never a date, flag or currency made of it, so that a key groups
+// and is written as the file holds it. A key of bytes raises BlobKey.
 vb::Variant KeyValue(const dao::Field& field);
+
+// Raised for a key (group, compare, row or column value) that the file holds
+// as bytes: no result column could show it as the file holds it. No VbError,
+// so that it ends the run whatever the analysis does with those.
+class BlobKey : public std::runtime_error {
+public:
+    BlobKey(const std::string& field, size_t bytes);
+    const std::string& FieldName() const noexcept { return field_; }
+    size_t Bytes() const noexcept { return bytes_; }
+
+private:
+    std::string field_;
+    size_t bytes_;
+};
 
 // The order of two texts under a collation (<0, 0, >0).
 int CompareText(std::string_view a, std::string_view b, Collation collation);

@@ -147,6 +147,12 @@ std::string CaughtFailure(RunContext& run) {
         return WeightOverflowMessage(e.FieldName(), table());
     } catch (const ResultColumnClash& e) {
         return ColumnClashMessage(run.CurrentScenario().get(), e.Column(), e.Table());
+    } catch (const keys::BlobKey& e) {
+        return std::to_string(vb::err::kTypeMismatch) + ": The field [" + e.FieldName() + "] of [" + table() +
+               "] holds a BLOB of " + std::to_string(e.Bytes()) +
+               " bytes, which cannot be a group, compare, row or column value: a result table could not show it as "
+               "the file holds it. Nothing was written. Analyse a query that selects hex([" +
+               e.FieldName() + "]) AS [" + e.FieldName() + "_hex] in its place.";
     } catch (const dao::NotNumberValue& e) {
         return NotNumberMessage(e.FieldName(), table(), e.Text(), e.Blob(), IsDateField(run, table(), e.FieldName()));
     } catch (const vb::VbError& e) {

@@ -143,6 +143,12 @@ public:
     bool SameKeyAt(int16_t intPos, const vb::Variant& varA, const vb::Variant& varB) const {
         return keys::SameKey(varA, varB, KeyCollation(intPos));
     }
+    // Labels a group of the keys strFields 1..n of the run's source as
+    // SQLite's GROUP BY does, each key as the group's first record in the
+    // source holds it: for a group whose records hold a key in more than one
+    // spelling (texts its collation finds equal, or 1 and 1.0). The source's
+    // groups are read once a run, on first use.
+    void FirstSpellings(const std::vector<std::string>& strFields, int16_t n, std::vector<vb::Variant>& varGroup);
     // The SQL condition, in parentheses, that keeps the present values of a
     // field under the missing-value mode; empty without a mode.
     std::string Quarn_DataWhere(const std::string& strField) const;
@@ -277,6 +283,8 @@ private:
     dao::RecordsetPtr dataRs_, outputRs_, outputRs2_;
     bool caseSensitive_ = false;
     std::vector<keys::Collation> keyCollations_;  // by field position, from 1
+    struct SpellingBook;
+    std::shared_ptr<SpellingBook> spellings_;  // see FirstSpellings
     bool showStatus_ = false;
     StatusSink statusSink_;
     MissingValues missing_;

@@ -14,7 +14,9 @@
 // database lose the digits of values far from zero. The cells of one block
 // are kept in memory, in the order the rows arrive, until the block is written.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -146,6 +148,7 @@ private:
     void Merge(XtabCell& into, const XtabCell& cell) const;
     int FindColumn(const vb::Variant& value);
     void ReadRecords();
+    void LabelRow(std::vector<vb::Variant>& values, bool spelledApart);
     void CalcData(BlockRow& row);
     void WriteData();
     std::vector<XtabCell> ColumnCells(int j) const;
@@ -289,6 +292,19 @@ std::string CXTab::CreateColumns(const std::string& strUserTable) {
     return ListColumns(values, collation);
 }
 
+// A column value's text, which names its column: a value in full, so that
+// two values name two columns. A Double keeps the 15 digits CStr gives it
+// where they read back as the value, else as few digits as do.
+std::string ColumnText(const vb::Variant& v) {
+    std::string text = vb::CStr(v);
+    if (v.Type() != vb::vbDouble) return text;
+    const double x = v.ToDouble();
+    if (std::strtod(text.c_str(), nullptr) == x) return text;
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, x);
+    return std::string(buffer, end);
+}
+
 // The columns of the listed values, one per value as the column's collation
 // tells them apart, as the rows' values are: texts that differ in case or in
 // blanks are columns of their own unless the collation finds them equal.
@@ -300,7 +316,7 @@ std::string CXTab::ListColumns(const std::vector<vb::Variant>& values, keys::Col
     bool first = true;
     for (const vb::Variant& v : values) {
         if (first) firstNull_ = v.IsNull();
-        const std::string text = v.IsNull() ? std::string() : vb::CStr(v);
+        const std::string text = v.IsNull() ? std::string() : ColumnText(v);
         if (columnByKey_.emplace(keys::KeyText(v, collation), static_cast<int>(cols_.size())).second)
             cols_.push_back({v, text, first && firstNull_ ? std::string("<NULL>") : std::string()});
         first = false;
@@ -640,6 +656,7 @@ void CXTab::ReadRecords() {
     lastColumn_ = 0;
     columnKey_.Forget();
     int32_t counter = 0;
+    bool spelledApart = false;
     // Reading the records, a row value is read only when its stored value
     // differs from the one it was last read from, and records whose row
     // values are identical to the row's are no new row under any comparison.
@@ -660,6 +677,8 @@ void CXTab::ReadRecords() {
             groupValues_ = current;
             rows_.push_back({current[static_cast<size_t>(nG_)], {}});
         } else if (!sameValues && z_->Quarn_SameRecords_b(nG_, true, previous, current)) {
+            LabelRow(previous, spelledApart);
+            spelledApart = false;
             // A new row value; a change of the outer row fields also ends the block.
             if (z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_ - 1), true, previous, current)) {
                 WriteData();
@@ -669,6 +688,9 @@ void CXTab::ReadRecords() {
             }
             z_->Quarn_SameRecords_b(nG_, false, previous, current);
             rows_.push_back({current[static_cast<size_t>(nG_)], {}});
+        } else if (!sameValues) {
+            // One row value, held another way by another column's cells.
+            spelledApart = true;
         }
         CalcData(rows_.back());
         ++counter;
@@ -676,7 +698,20 @@ void CXTab::ReadRecords() {
         Next();
     }
     z_->Quarn_Msg(counter, true, "");
-    if (counter > 0) WriteData();
+    if (counter > 0) {
+        LabelRow(previous, spelledApart);
+        WriteData();
+    }
+}
+
+// The row just read labelled as the database labels the group of its row
+// values, where its cells hold them in more than one spelling (each cell is
+// labelled by its own first record).
+void CXTab::LabelRow(std::vector<vb::Variant>& values, bool spelledApart) {
+    if (!spelledApart) return;
+    z_->FirstSpellings(*fields_, static_cast<int16_t>(nG_), values);
+    rows_.back().value = values[static_cast<size_t>(nG_)];
+    if (rows_.size() == 1) groupValues_ = values;
 }
 
 void CXTab::CalcData(BlockRow& row) {

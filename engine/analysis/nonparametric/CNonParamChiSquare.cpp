@@ -18,6 +18,7 @@
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
 #include "GroupAggregate.h"
+#include "GroupWalker.h"
 #include "RunContext.h"
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
@@ -58,6 +59,7 @@ private:
     std::string CreateOutput(const std::string& OutTableName);
     void ReadRecords();
     void FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows);
+    std::vector<vb::Variant>& LabelGroup(std::vector<vb::Variant>& group, bool spelledApart);
     void WriteData(const std::vector<vb::Variant>& group);
     void WriteDetail(const ValueRow& row);
     ExactSum Excess(const ExactSum& observed) const;
@@ -402,13 +404,19 @@ void CNonParamChiSquare::ReadRecords() {
     std::vector<vb::Variant> group(static_cast<size_t>(nG_) + 1), current(static_cast<size_t>(nG_) + 1);
     std::vector<ValueRow> rows;
     int32_t n = 0;
+    bool spelledApart = false;
     while (!AtEnd()) {
         for (int g = 1; g <= nG_; ++g) current[static_cast<size_t>(g)] = Cell(g - 1);
         if (z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), !rows.empty(), group, current)) {
-            FinishGroup(group, rows);
+            FinishGroup(LabelGroup(group, spelledApart), rows);
             z_->Quarn_Msg(n, true, progress + std::to_string(n));
             rows.clear();
+            spelledApart = false;
             z_->Quarn_SameRecords_b(static_cast<int16_t>(nG_), false, group, current);
+        } else if (!rows.empty() && !spelledApart) {
+            // One group, held another way by another value's row.
+            for (size_t g = 1; g < group.size(); ++g)
+                spelledApart = spelledApart || !IdenticalValues(group[g], current[g]);
         }
         const vb::Variant observed = Cell(observedColumn);
         const double o = observed.IsNull() ? 0.0 : observed.ToDouble();
@@ -425,9 +433,17 @@ void CNonParamChiSquare::ReadRecords() {
         Next();
     }
     if (!rows.empty()) {
-        FinishGroup(group, rows);
+        FinishGroup(LabelGroup(group, spelledApart), rows);
         z_->Quarn_Msg(n, true, progress + std::to_string(n));
     }
+}
+
+// The group labelled as the database labels it, where its rows hold its
+// values in more than one spelling (each row is labelled by its own first
+// record).
+std::vector<vb::Variant>& CNonParamChiSquare::LabelGroup(std::vector<vb::Variant>& group, bool spelledApart) {
+    if (spelledApart) z_->FirstSpellings(work_, static_cast<int16_t>(nG_), group);
+    return group;
 }
 
 void CNonParamChiSquare::FinishGroup(const std::vector<vb::Variant>& group, const std::vector<ValueRow>& rows) {
