@@ -5,6 +5,7 @@
 #include "RunContext.h"
 #include "StatsGeneral.h"
 #include "ZantelsScenario.h"
+#include "vb/VbError.h"
 
 // The source's groups of one list of key fields, each as its first record
 // holds it, by the keys' canonical form.
@@ -37,25 +38,32 @@ void RunContext::FirstSpellings(const std::vector<std::string>& strFields, int16
         book->table = table;
         book->fields = fields;
         // The database's own grouping of the keys, each read as the sorted
-        // read reads it, labels each group by its first record.
-        std::string keyList;
-        for (const std::string& f : fields) {
-            if (!keyList.empty()) keyList += ", ";
-            keyList += ValueSql(table, f);
+        // read reads it, labels each group by its first record. Keys the
+        // source does not name (a scratch table's) keep the walk's labels.
+        try {
+            std::string keyList;
+            for (const std::string& f : fields) {
+                if (!keyList.empty()) keyList += ", ";
+                keyList += ValueSql(table, f);
+            }
+            dao::RecordsetPtr rs = sourceDb_->OpenRecordset("SELECT " + keyList + " FROM " + BracketName(table) +
+                                                                " GROUP BY " + keyList + ";",
+                                                            dao::dbOpenForwardOnly, dao::dbReadOnly);
+            for (size_t i = 0; i < fields.size(); ++i)
+                book->collations.push_back(keys::CollationOf(*rs->Fields(static_cast<int32_t>(i))));
+            std::vector<vb::Variant> values(fields.size());
+            for (; !rs->Eof(); rs->MoveNext()) {
+                for (size_t i = 0; i < fields.size(); ++i)
+                    values[i] = keys::KeyValue(*rs->Fields(static_cast<int32_t>(i)));
+                book->groups.emplace(book->KeyOf(values, 0), values);
+            }
+            rs->Close();
+        } catch (const vb::VbError&) {
+            book->groups.clear();
         }
-        dao::RecordsetPtr rs =
-            sourceDb_->OpenRecordset("SELECT " + keyList + " FROM " + BracketName(table) + " GROUP BY " + keyList + ";",
-                                     dao::dbOpenForwardOnly, dao::dbReadOnly);
-        for (size_t i = 0; i < fields.size(); ++i)
-            book->collations.push_back(keys::CollationOf(*rs->Fields(static_cast<int32_t>(i))));
-        std::vector<vb::Variant> values(fields.size());
-        for (; !rs->Eof(); rs->MoveNext()) {
-            for (size_t i = 0; i < fields.size(); ++i) values[i] = keys::KeyValue(*rs->Fields(static_cast<int32_t>(i)));
-            book->groups.emplace(book->KeyOf(values, 0), values);
-        }
-        rs->Close();
         spellings_ = std::move(book);
     }
+    if (spellings_->groups.empty()) return;
     const auto found = spellings_->groups.find(spellings_->KeyOf(varGroup, 1));
     if (found == spellings_->groups.end()) return;
     for (size_t i = 0; i < fields.size(); ++i) varGroup[i + 1] = found->second[i];
