@@ -575,6 +575,11 @@ double CZValue::Quarn_NormalUpperTail(double z) {
     return Probability01(ToDouble(UpperNormal(z)));
 }
 
+long double CZValue::NormalLowerTail(long double z) {
+    if (std::isnan(z)) vb::Raise(vb::err::kInvalidProcedureCall, "The test value is not a finite number");
+    return z < 0 ? UpperNormal(-z) : 1 - UpperNormal(z);
+}
+
 double CZValue::Quarn_NormalTailInverse(double p) {
     ProcScope scope(ErrStack(), "Quarn_NormalTailInverse");
     RequireFinite(p, "probability");
