@@ -43,8 +43,6 @@ Extended LogOf(Extended v) {
     return std::log(v);
 }
 
-Extended ExpOrZero(Extended e) { return e <= kExpFloor ? 0 : std::exp(e); }
-
 // Terms a series or fraction may take: near its turning point one with a
 // parameter a needs some 9 sqrt(a) terms to reach double precision, more
 // than the fixed limit once degrees of freedom pass some 20,000.
@@ -244,6 +242,29 @@ Extended LnGammaPrefactor(Extended a, Extended x) {
     return a * core + 0.5L * std::log(a) - kHalfLnTwoPi - StirlingCorrection(a);
 }
 
+// Below this the prefactors' logarithms are formed as products instead:
+// exp of a logarithm of some 700 keeps only 17 of its digits, and the tail
+// of a small number of degrees of freedom far out then misses the nearest
+// Double of its inverse; powl, expl and tgammal keep the extended type's.
+constexpr Extended kProductBelow = 10;
+constexpr Extended kProductFloor = -11000;  // products of these factors stay normal above this
+
+// x^a y^b / B(a, b), y = 1 - x, or 0 where its logarithm is at or below kExpFloor.
+Extended BetaPrefactor(Extended a, Extended b, Extended x, Extended y) {
+    const Extended e = LnBetaPrefactor(a, b, x, y);
+    if (e <= kExpFloor) return 0;
+    if (a >= kProductBelow || b >= kProductBelow || e <= kProductFloor) return std::exp(e);
+    return std::pow(x, a) * std::pow(y, b) * (std::tgamma(a + b) / (std::tgamma(a) * std::tgamma(b)));
+}
+
+// e^-x x^a / Gamma(a), or 0 where its logarithm is at or below kExpFloor.
+Extended GammaPrefactor(Extended a, Extended x) {
+    const Extended e = LnGammaPrefactor(a, x);
+    if (e <= kExpFloor) return 0;
+    if (a >= kProductBelow || e <= kProductFloor || x >= -kProductFloor) return std::exp(e);
+    return std::exp(-x) * std::pow(x, a) / std::tgamma(a);
+}
+
 // ln(1 + r) - r for r > -1, free of the cancellation of its two terms near 0
 // (there it is -r^2 / 2 + r^3 / 3 - ...). Large parameters multiply it, so it
 // must keep its relative digits however small r is.
@@ -392,7 +413,7 @@ Extended CZValue::IncompleteBeta(Extended a, Extended b, Extended x, Extended y)
     if (BetaExpansionFits(b, a, y, x)) return BetaLargeA(b, a, y, x, true);
     Extended bt = 0;
     if (x != 0 && y != 0) {
-        bt = ExpOrZero(LnBetaPrefactor(a, b, x, y));
+        bt = BetaPrefactor(a, b, x, y);
     }
     if ((a + 1) / (a + b + 2) > x) return bt * BetaContinuedFraction(a, b, x) / a;
     if (b < 0.5L && y > 0) return UpperBetaSmallB(a, b, y);
@@ -453,7 +474,7 @@ Extended CZValue::GammaSeries(Extended a, Extended x) {
         sum += del;
         if (std::fabs(del) < std::fabs(sum) * kConvergence) break;
     }
-    return sum * ExpOrZero(LnGammaPrefactor(a, x));
+    return sum * GammaPrefactor(a, x);
 }
 
 // Q(a, x) by its continued fraction (Numerical Recipes, gcf).
@@ -480,7 +501,7 @@ Extended CZValue::GammaContinuedFraction(Extended a, Extended x) {
             gold = g;
         }
     }
-    return std::exp(e) * g;
+    return GammaPrefactor(a, x) * g;
 }
 
 namespace {
@@ -573,6 +594,11 @@ double CZValue::Quarn_NormalUpperTail(double z) {
     ProcScope scope(ErrStack(), "Quarn_NormalUpperTail");
     RequireFinite(z, "test value");
     return Probability01(ToDouble(UpperNormal(z)));
+}
+
+long double CZValue::NormalLowerTail(long double z) {
+    if (std::isnan(z)) vb::Raise(vb::err::kInvalidProcedureCall, "The test value is not a finite number");
+    return z < 0 ? UpperNormal(-z) : 1 - UpperNormal(z);
 }
 
 double CZValue::Quarn_NormalTailInverse(double p) {

@@ -35,6 +35,10 @@ public:
     // lies below the smallest Double (|z| beyond some 38.5).
     double Quarn_NormalTail(double z);
     double Quarn_NormalUpperTail(double z);
+    // P(Z <= z) in the extended type, each side formed from its own tail, for
+    // a difference from it that must keep a Double's digits where it lies
+    // near 1 (the K-S fit against the normal).
+    static long double NormalLowerTail(long double z);
     // The z >= 0 whose two-sided tail is p, for every 0 < p < 1 (up to
     // some 38.5 for the smallest Double).
     double Quarn_NormalTailInverse(double p);

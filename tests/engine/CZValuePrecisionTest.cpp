@@ -124,3 +124,31 @@ TEST(CZValuePrecision, BinomialCoefficientsAndPoissonProbabilities) {
         EXPECT_LE(e, 1e-13) << "mean " << mean << " y " << y;
     }
 }
+
+// Inverses far out land on the Double nearest the exact value. The tails of
+// few degrees of freedom there fall as a power of the value, so a tail off by
+// some 3e-17 of itself picks the neighbour. References: the root of the exact
+// tail (mpmath at 80 digits, the incomplete beta summed by its series of
+// positive terms) at the probability's exact Double.
+TEST(CZValuePrecision, InversesFarOutLandOnTheNearestDouble) {
+    const struct {
+        const char* letter;
+        double p, df1, df2;
+        const char* exact;
+    } cases[] = {
+        {"T", 1.6e-76, 0.5, 0, "1.607017431744281503235317e+151"},
+        {"T", 1e-320, 2.5, 0, "1.156611613261206446586891e+128"},
+        {"T", 1e-200, 2.5, 0, "1.156606462705685491512073e+80"},
+        {"T", 1e-30, 1, 0, "6.366197723675812900219219e+29"},
+        {"C", 1e-300, 7.5, 0, "1414.673492096047687948401"},
+        {"F", 1e-150, 2, 3, "1.499999999999999993704642e+100"},
+        {"F", 1e-150, 999, 380, "18.04493373278538281470827"},
+        {"F", 3.1e-294, 5, 1e6, "274.3239490708197309390736"},
+        {"F", 1e-250, 5, 1e6, "234.1051032036977653412147"},
+    };
+    CZValue z;
+    for (const auto& c : cases) {
+        EXPECT_EQ(z.Quarn_FindValue(c.letter, c.p, c.df1, c.df2, true), std::strtod(c.exact, nullptr))
+            << c.letter << " p " << c.p << " df " << c.df1 << " " << c.df2;
+    }
+}

@@ -254,6 +254,40 @@ TEST_F(SignFit, NormalFitOfALargeSampleFindsTheExtremesOfEveryValue) {
     EXPECT_NEAR(Num(rows[0], "Max_Absolute"), std::max(dPos, -dNeg), 1e-11);
 }
 
+// Temperatures to one decimal, 35.5 + ((7k^2 + 3jk) mod 31) / 10 for
+// k = 1 .. 40 + 10j in sample j: where the extremes lie the fitted normal is
+// near 1, and its distance from the sample's step must keep 15 digits all
+// the same. References: the exact mean and deviation of the decimals, the
+// normal at 50 digits (mpmath), D+, D-, D and sqrt(n) D.
+TEST_F(SignFit, NormalFitKeepsFifteenDigitsWhereTheFunctionsNearOne) {
+    const char* groups[] = {"a", "b", "c", "d", "e", "f"};
+    for (int j = 1; j <= 6; ++j) {
+        std::vector<double> xs;
+        for (int k = 1; k <= 40 + 10 * j; ++k) xs.push_back((355 + (7 * k * k + 3 * j * k) % 31) / 10.0);
+        FillSample(groups[j - 1], "-", xs);
+    }
+    ASSERT_TRUE(Run(Scenario("K-S Fit", {{"FitNormal", true}}, {"X1"}, false))) << engine->get_ErrorInfo();
+    const auto rows = ReadResultRows(db, "Out1");
+    ASSERT_EQ(rows.size(), 6u);
+    const double expected[6][4] = {
+        {0.12495944456816465, -0.09697779375519846, 0.12495944456816465, 0.88359670627453717},
+        {0.066806735753879713, -0.082214220427769304, 0.082214220427769304, 0.63682861307635226},
+        {0.15313060693348439, -0.11831186525045567, 0.15313060693348439, 1.2811825766014814},
+        {0.16708449164407945, -0.14981207626870315, 0.16708449164407945, 1.494449125208629},
+        {0.11969114283342541, -0.10527100055190683, 0.11969114283342541, 1.1354898813064914},
+        {0.15080114835275289, -0.12737702487880237, 0.15080114835275289, 1.5080114835275289}};
+    const char* columns[] = {"Max_Positive", "Max_Negative", "Max_Absolute", "K-S_Z"};
+    for (int j = 0; j < 6; ++j) {
+        for (int c = 0; c < 4; ++c) {
+            const double want = expected[j][c];
+            // Half a unit in the 15th significant digit.
+            const double halfUnit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(want))) - 14);
+            EXPECT_NEAR(Num(rows[static_cast<size_t>(j)], columns[c]), want, halfUnit)
+                << "sample " << j + 1 << " " << columns[c];
+        }
+    }
+}
+
 TEST_F(SignFit, ValuesFarFromZeroKeepTheirSpreadAndMean) {
     // The normal sample of the test above, typed 1e9 larger: the same
     // deviation, differences and K-S Z, the mean 1e9 larger. Raw sums of

@@ -34,33 +34,58 @@ struct SignCounts {
     double countedAbove = 0;
 };
 
+// An exact sum in the extended type: its parts added smallest first.
+long double ExtendedValue(const ExactSum& sum) {
+    const ExactSum expanded = sum.Expanded();
+    const double* parts = nullptr;
+    const int count = expanded.Parts(parts);
+    long double value = 0;
+    for (int i = 0; i < count; ++i) value += parts[i];
+    return value;
+}
+
 // The largest and the most negative difference between the sample's and a
 // fitted distribution function. Candidates are compared as plain differences
 // and only the winners' operands are kept; their exact differences are taken
 // once at the end, so rounding noise never turns an exact 0 into a tiny
-// extreme.
+// extreme. The operands are held in the extended type: the normal fit's
+// distribution functions lie near 1 where they meet, and as Doubles they
+// would keep only a Double's last place of a difference near 0.01.
 struct Extremes {
+    using Extended = long double;
     struct Operands {
-        double a = 0, b = 0;
+        Extended a = 0, b = 0;
     };
     Operands pos, neg;
-    void Record(double a, double b) {
-        const double d = a - b;
+    void Record(Extended a, Extended b) {
+        const Extended d = a - b;
         if (d > 0 && d > pos.a - pos.b) pos = {a, b};
         if (d <= 0 && d < neg.a - neg.b) neg = {a, b};
     }
-    // The extremes, each the difference of its two distribution functions
-    // as ValueDifference forms it: of short decimals (0.5 - 0.501) in
+    // The extremes and the larger of their sizes (the K-S D), each rounded
+    // once, and that size in the extended type for the K-S Z. Where both
+    // operands are Doubles (the uniform and Poisson fits) the difference is
+    // taken as ValueDifference forms it: of short decimals (0.5 - 0.501) in
     // decimal, of values with more digits (2/3 - 6/7) exactly in binary,
     // rounded once, where 15 digits of each would keep some 12 of a
-    // difference near 0.001; and the larger of their sizes (the K-S D).
+    // difference near 0.001. The normal fit's are not: their difference in
+    // the extended type keeps every digit a Double shows.
     struct Deviations {
         double positive, negative, absolute;
+        Extended extendedAbsolute;
     };
     Deviations Result() const {
-        const double dPos = std::max(0.0, ValueDifference(pos.a, pos.b));
-        const double dNeg = std::min(0.0, ValueDifference(neg.a, neg.b));
-        return {dPos, dNeg, std::fabs(dNeg) >= dPos ? std::fabs(dNeg) : dPos};
+        const Extended dPos = std::max<Extended>(0, Difference(pos));
+        const Extended dNeg = std::min<Extended>(0, Difference(neg));
+        const Extended size = std::fabs(dNeg) >= dPos ? std::fabs(dNeg) : dPos;
+        return {static_cast<double>(dPos), static_cast<double>(dNeg), static_cast<double>(size), size};
+    }
+
+private:
+    static bool IsDouble(Extended v) { return static_cast<Extended>(static_cast<double>(v)) == v; }
+    static Extended Difference(const Operands& o) {
+        if (IsDouble(o.a) && IsDouble(o.b)) return ValueDifference(static_cast<double>(o.a), static_cast<double>(o.b));
+        return o.a - o.b;
     }
 };
 
@@ -124,7 +149,8 @@ private:
     bool whole = true;
     // The fit's distinct values, the sample distribution function at each
     // and the fitted normal one where it was needed.
-    std::vector<double> distinct, cumulative, normal;
+    std::vector<double> distinct;
+    std::vector<long double> cumulative, normal;
     std::vector<char> evaluated;
     // The weighted median's working room.
     std::vector<StagedValue> median_;
@@ -380,7 +406,7 @@ void SignFit::FitStepwise(Fit& f, bool largeMean) {
     auto evaluate = [&]() {
         const double F = C.Value() / W;
         distinct.push_back(L);
-        cumulative.push_back(F);
+        cumulative.push_back(ExtendedValue(C));
         for (int t = 1; t <= 3; ++t) {
             if (!FitSelected(t) || !f.applies[t] || normalForm(t)) continue;
             double G = 0;
@@ -414,6 +440,10 @@ void SignFit::FitStepwise(Fit& f, bool largeMean) {
         C.Add(w);
     }
     evaluate();
+    // The sample function at each value in the extended type, for the
+    // normal fits: the running weights over the whole, both held exactly.
+    const long double total = ExtendedValue(C);
+    for (long double& F : cumulative) F /= total;
 }
 
 // The normal fit, which the Poisson of a large mean shares.
@@ -445,7 +475,8 @@ void SignFit::WriteDataFit(int c, const GroupValues& group) {
         SetIfFinite(out, "Range", f.range);
         if (f.applies[t]) {
             const Extremes::Deviations d = f.ext[t].Result();
-            const double Z = std::sqrt(W) * d.absolute;
+            // Z from D before it is rounded, so that it keeps every digit too.
+            const double Z = static_cast<double>(std::sqrt(static_cast<long double>(W)) * d.extendedAbsolute);
             SetIfFinite(out, "Max_Absolute", d.absolute);
             SetIfFinite(out, "Max_Positive", d.positive);
             SetIfFinite(out, "Max_Negative", d.negative);
@@ -470,19 +501,19 @@ Extremes SignFit::NormalExtremes(double s) {
     constexpr double kSlack = 1e-12;
     constexpr size_t kShortest = 8;  // stretches this short are walked through
     const size_t n = distinct.size();
-    normal.assign(n, 0.0);
+    normal.assign(n, 0.0L);
     evaluated.assign(n, 0);
     auto G = [&](size_t j) {
         if (evaluated[j] == 0) {
-            normal[j] = NormalDistribution(zv, -moments.ScaledMeanLess(distinct[j]) / s);
+            normal[j] = CZValue::NormalLowerTail(-static_cast<long double>(moments.ScaledMeanLess(distinct[j])) / s);
             evaluated[j] = 1;
         }
         return normal[j];
     };
-    auto before = [&](size_t j) { return j == 0 ? 0.0 : cumulative[j - 1]; };
+    auto before = [&](size_t j) { return j == 0 ? 0.0L : cumulative[j - 1]; };
     Extremes e;
     auto visit = [&](size_t j) {
-        const double g = G(j);
+        const long double g = G(j);
         e.Record(before(j), g);
         e.Record(cumulative[j], g);
     };
@@ -492,8 +523,8 @@ Extremes SignFit::NormalExtremes(double s) {
             for (size_t j = a; j <= b; ++j) visit(j);
             return;
         }
-        const double lo = a > 0 ? G(a - 1) - kSlack : -HUGE_VAL;
-        const double hi = G(b) + kSlack;
+        const long double lo = a > 0 ? G(a - 1) - kSlack : -HUGE_VALL;
+        const long double hi = G(b) + kSlack;
         const bool noPositive = cumulative[b] - lo <= e.pos.a - e.pos.b;
         const bool noNegative = before(a) - hi >= e.neg.a - e.neg.b;
         if (noPositive && noNegative) {
@@ -506,7 +537,7 @@ Extremes SignFit::NormalExtremes(double s) {
     };
     if (n > 0) stretch(stretch, 0, n - 1);
 
-    double last = -HUGE_VAL;
+    long double last = -HUGE_VALL;
     for (size_t j = 0; j < n; ++j) {
         if (evaluated[j] == 0) continue;
         if (normal[j] < last - kSlack / 10) {
