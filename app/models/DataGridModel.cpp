@@ -48,6 +48,9 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 QString DataGridModel::DisplayText(const vb::Variant& value, int16_t fieldType) {
     if (value.IsNull() || value.IsEmpty() || fieldType == dao::dbLongBinary) return {};
+    // A Yes/No value shows as the number stored: the -1 and 0 the program
+    // writes, beside the 1 other programs write for yes.
+    if (value.Type() == vb::vbBoolean) return value.ToBool() ? QStringLiteral("-1") : QStringLiteral("0");
     // A REAL column of a file another tool wrote can hold an infinity, which
     // has no number text of its own.
     if (value.IsNumber() && std::isinf(value.ToDouble()))
