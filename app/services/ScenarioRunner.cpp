@@ -110,10 +110,6 @@ bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed
         const std::string output1 = chosen->Text("Scenario_Output_Table1_Name");
         const std::string output2 = chosen->Text("Scenario_Output_Table2_Name");
 
-        stack.CurrentOperation("Close output forms if open ");
-        if (!output1.empty()) emit GridsClosing(QString::fromStdString(output1));
-        if (!output2.empty()) emit GridsClosing(QString::fromStdString(output2));
-
         StartEngine();
         stack.CurrentOperation("Set database ");
         m_oStats->putref_ScenarioDatabase(db);
@@ -136,7 +132,13 @@ bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed
         }
         EndRun();
         hourglass.Value(false);
-        if (result) ShowResultGrids(output1, output2);
+        if (!result) return;
+        // Only now are the grids on the old tables closed: a failed run
+        // leaves its output tables as they were, and their grids open.
+        stack.CurrentOperation("Close output forms if open ");
+        if (!output1.empty()) emit GridsClosing(QString::fromStdString(output1));
+        if (!output2.empty()) emit GridsClosing(QString::fromStdString(output2));
+        ShowResultGrids(output1, output2);
     });
     // A finished run names no step, so a later error report does not point at it.
     stack.CurrentOperation("");
@@ -180,8 +182,9 @@ std::optional<std::string> ScenarioRunner::RunInEngine(long ScenarioNo, bool& re
     const vb::Variant none = vb::Variant::Missing();
     const vb::Variant empty{std::string()};
     try {
+        // The engine shows no box of its own: the run's one failure box says why.
         result = m_oStats->RunScenario(number, none, none, none, empty, empty, empty, empty, empty, empty,
-                                       vb::Variant(true), vb::Variant(true));
+                                       vb::Variant(true), vb::Variant(false));
     } catch (const vb::VbError& e) {
         return e.Description();
     } catch (const std::exception& e) {
