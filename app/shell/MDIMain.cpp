@@ -376,8 +376,14 @@ void MDIMain::ShowStatMain() {
     connect(list, &frmStatMain::GridRequested, this, &MDIMain::OpenDataGridWindow);
     connect(list, &frmStatMain::GridsClosing, this, &MDIMain::CloseDataGridWindows);
     connect(list, &frmStatMain::ContextMenuRequested, this, &MDIMain::ShowScenarioMenu);
-    AddChild(list);
+    const QPointer<QMdiSubWindow> sub = AddChild(list);
     list->Load();
+    // The area placed it at the size it had before Load gave it its own, so
+    // it may reach past the area's edge, which scroll bars would then show.
+    BringWithinArea(sub);
+    QTimer::singleShot(0, this, [this, sub] {
+        if (sub) GuardedQuiet([this, &sub] { BringWithinArea(sub); });
+    });
 }
 
 void MDIMain::CloseStatMain() {
