@@ -9,6 +9,13 @@
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
 
+namespace {
+
+// Numbers to the right, a Yes/No field's among them: it shows the number stored.
+bool RightAligned(int16_t type) { return dao::IsNumberType(type) || type == dao::dbBoolean; }
+
+}  // namespace
+
 DataGridModel::DataGridModel(dao::RecordsetPtr recordset, QObject* parent) : QAbstractTableModel(parent) {
     // The fields first: a column without a declared type takes the type of
     // its first value, read while the set still stands on its first row.
@@ -16,7 +23,7 @@ DataGridModel::DataGridModel(dao::RecordsetPtr recordset, QObject* parent) : QAb
         names_.push_back(QString::fromStdString(field->Name()));
         int16_t type = field->Type();
         types_.push_back(type);
-        rightAligned_.push_back(dao::IsNumberType(type));  // numbers to the right
+        rightAligned_.push_back(RightAligned(type));
     }
     pager_ = std::make_unique<dao::RowPager>(std::move(recordset));
     {
@@ -209,7 +216,7 @@ void DataGridModel::TakeColumns(int rows) {
         }
         shownNames.push_back(QString::fromStdString(names[c]));
         shownTypes.push_back(type);
-        right.push_back(dao::IsNumberType(type));
+        right.push_back(RightAligned(type));
     }
     names_ = std::move(shownNames);
     types_ = std::move(shownTypes);

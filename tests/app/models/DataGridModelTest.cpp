@@ -55,6 +55,7 @@ TEST_F(DataGridModelTest, YesNoValuesOfOtherProgramsShowAsStored) {
     EXPECT_EQ(Cell(model, 0, 0), "1");
     EXPECT_EQ(Cell(model, 1, 0), "0");
     EXPECT_EQ(Cell(model, 2, 0), "-1");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
 TEST_F(DataGridModelTest, SavedQueryReadOnly) {
