@@ -49,6 +49,10 @@ public:
 signals:
     // Each text the status window shows, as it shows it.
     void StatusPrinted(const QString& text);
+    // Before the run may replace an output table, the grids showing it let
+    // go of it (`reading` false); after a run that failed, leaving it as it
+    // was, they read it again (`reading` true).
+    void GridsReading(const QString& tableName, bool reading);
     // After a successful run replaced an output table: the grids showing it close.
     void GridsClosing(const QString& tableName);
     // After a successful run: a grid on a result table, captioned "<purpose>: <tableName>".

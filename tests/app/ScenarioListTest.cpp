@@ -40,6 +40,7 @@
 #include "wizard/WizardPage.h"
 #include "ScenarioSchema.h"
 #include "forms/frmDataGrid.h"
+#include "models/DataGridModel.h"
 #include "forms/frmStatMain.h"
 #include "forms/frmStatus.h"
 #include "shell/modMerivox.h"
@@ -1104,23 +1105,32 @@ private slots:
         QCOMPARE(LastPrompt(), std::string("Scenario not found: 999"));
     }
 
-    // A run that fails after the overwrite question (a field another program
-    // renamed) leaves the earlier result table as it was, and its grid open.
+    // A run that fails after the overwrite question leaves the earlier
+    // result table as it was, and its grid open, reading it.
     void aFailedRunKeepsTheGridOfTheTableItLeftUnchanged() {
         QTest::mouseClick(Button(4), Qt::LeftButton);
         const QStringList earlier({"Scenario Output Table: Brux_BP_Describe"});
         QCOMPARE(GridCaptions(), earlier);
         const int rows = Count("Brux_BP_Describe");
-        db_->Execute("UPDATE [usysQuarnFields] SET [FieldDef_Name] = 'SystolicLater' WHERE [Scenario_ID] = 1 AND "
+        const QPointer<frmDataGrid> grid =
+            qobject_cast<frmDataGrid*>(frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder).back()->widget());
+        QVERIFY(grid);
+        // The data field is a text field: the run fails part-way through the data.
+        db_->Execute("UPDATE [usysQuarnFields] SET [FieldDef_Name] = 'Smoker' WHERE [Scenario_ID] = 1 AND "
                      "[FieldDef_Name] = 'SystolicAfter';");
         Reload();
         rec_.Reset();
         rec_.Script(ui::vbYes);
         QTest::mouseClick(Button(4), Qt::LeftButton);
         QCOMPARE(rec_.boxes.size(), size_t(2));  // the question, then the one failure box
-        QVERIFY(QString::fromStdString(rec_.boxes[1].prompt).contains("SystolicLater"));
+        QVERIFY(QString::fromStdString(rec_.boxes[1].prompt).contains("Smoker"));
         QCOMPARE(GridCaptions(), earlier);
         QCOMPARE(Count("Brux_BP_Describe"), rows);
+        // The same window reads the table's rows.
+        QVERIFY(grid);
+        QVERIFY_THROWS_NO_EXCEPTION(grid->Model()->Recordset()->MoveFirst());
+        QCOMPARE(grid->Model()->rowCount(), rows);
+        QVERIFY(!grid->Model()->data(grid->Model()->index(0, 1)).toString().isEmpty());
     }
 
     // F1 in the box of a failed run opens
