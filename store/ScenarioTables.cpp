@@ -94,6 +94,53 @@ bool RefuseLocked(dao::Database& db) {
     return false;
 }
 
+// The columns a table must hold to be the program's: every column of its
+// definition, but of the options table only the key, since a table made
+// before an analysis brought options of its own lacks theirs until a save
+// adds them.
+std::vector<std::string_view> RequiredColumns(const TableSchema& schema) {
+    std::vector<std::string_view> names;
+    for (const ColumnDef& column : schema.columns)
+        if (schema.name != kOptionsTable || column.Name() == "Scenario_ID") names.push_back(column.Name());
+    return names;
+}
+
+// What keeps the table or view named like the scenario table of `schema`
+// from being the program's; empty when it is the program's or none exists.
+std::string NotTheProgramsTable(dao::Database& db, const TableSchema& schema) {
+    if (db.QueryDefs()->Contains(schema.name))
+        return "'" + db.QueryDefs()->Item(schema.name)->Name() + "' is a saved query (a view), where " +
+               vb::App().productName + " keeps a table of its scenarios.";
+    if (!TableExists(db, schema.name)) return {};
+    const dao::TableDefPtr table = db.TableDefs()->Item(schema.name);
+    std::vector<std::string_view> missing;
+    for (std::string_view name : RequiredColumns(schema))
+        if (!table->Fields()->Contains(name)) missing.push_back(name);
+    if (missing.empty()) return {};
+    constexpr size_t kNamed = 4;
+    std::string names;
+    for (size_t i = 0; i < missing.size() && i < kNamed; ++i) names += (i == 0 ? "" : ", ") + std::string(missing[i]);
+    if (missing.size() > kNamed) names += " and " + std::to_string(missing.size() - kNamed) + " more";
+    return "The table '" + table->Name() + "' is not one of " + vb::App().productName +
+           "'s scenario tables: it lacks the column" + (missing.size() == 1 ? " " : "s ") + names + ".";
+}
+
+// True (and said) when a table or view of the database carries the name of
+// a scenario table without being the program's: nothing is written to it,
+// or beside it, so the user's rows stay as they are.
+bool RefuseForeignTables(dao::Database& db) {
+    std::string reasons;
+    for (const TableSchema* schema : {&ScenariosSchema(), &OptionsSchema(), &FieldsSchema()})
+        if (std::string reason = NotTheProgramsTable(db, *schema); !reason.empty()) reasons += reason + "\r\n\r\n";
+    if (reasons.empty()) return false;
+    ui::Ui().MsgBox("The database '" + db.Name() + "' cannot hold " + vb::App().productName + "'s scenarios:\r\n\r\n" +
+                        reasons +
+                        "Nothing was changed. Give it another name with the program that made it, or keep your "
+                        "scenarios in another database; then open this database again.",
+                    ui::vbOKOnly | ui::vbExclamation, vb::App().title);
+    return true;
+}
+
 // A column's field as its definition makes it.
 dao::FieldPtr NewField(dao::TableDef& table, const ColumnDef& column) {
     dao::FieldPtr field = table.CreateField(std::string(column.name), column.type, column.size);
@@ -206,6 +253,8 @@ bool CheckQuarnTables() {
 
     // From the first lookup on, a failure only means "not there" or "not created".
     try {
+        // A user's own table under one of the names is never written to or beside.
+        if (RefuseForeignTables(*db)) return false;
         if (TableExists(*db, kScenariosTable) && TableExists(*db, kOptionsTable) && TableExists(*db, kFieldsTable))
             return true;
         if (!db->Updatable()) {

@@ -2,6 +2,8 @@
 
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QTableView>
+#include <algorithm>
 
 #include "forms/GridTable.h"
 #include "shell/modMerivox.h"
@@ -36,9 +38,33 @@ bool frmDataGrid::OpenTable(const std::string& TableName, const std::string& Cap
         datRS_->setObjectName("datRS");
         grdDataGrid_->SetModel(datRS_.get());
         setWindowTitle(GridCaption(Caption, TableName));
+        tableName_ = TableName;
         opened = true;
     });
     return opened;
+}
+
+void frmDataGrid::LetGoOfTable() {
+    GuardedQuiet([this] {
+        if (datRS_) datRS_->Recordset()->Close();
+    });
+}
+
+void frmDataGrid::ReadTableAgain() {
+    Guarded("frmDataGrid:ShowTableData", [this] {
+        const int64_t first = grdDataGrid_->FirstRow(), current = grdDataGrid_->CurrentRow();
+        const int column = grdDataGrid_->Table()->currentIndex().column();
+        std::unique_ptr<DataGridModel> fresh = OpenGridTable(tableName_);
+        if (!fresh) {
+            UnloadForm(this);
+            return;
+        }
+        fresh->setObjectName("datRS");
+        grdDataGrid_->SetModel(fresh.get());
+        datRS_ = std::move(fresh);
+        grdDataGrid_->ScrollToRow(first);
+        if (current >= 0) grdDataGrid_->SetCurrentRow(current, std::max(column, 0));
+    });
 }
 
 void frmDataGrid::resizeEvent(QResizeEvent* event) {

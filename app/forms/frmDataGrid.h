@@ -22,6 +22,12 @@ public:
     // it go), and returns false.
     bool OpenTable(const std::string& TableName, const std::string& Caption);
 
+    // While a run may replace the table, the grid lets go of it (the rows
+    // on screen stay shown); ReadTableAgain reads it afresh at the same row
+    // once the run has left it as it was.
+    void LetGoOfTable();
+    void ReadTableAgain();
+
     DataGridView* Grid() const { return grdDataGrid_; }
     DataGridModel* Model() const { return datRS_.get(); }
 
@@ -31,4 +37,5 @@ protected:
 private:
     DataGridView* grdDataGrid_;
     std::unique_ptr<DataGridModel> datRS_;
+    std::string tableName_;
 };

@@ -124,6 +124,7 @@ frmStatMain::frmStatMain(QWidget* parent) : QWidget(parent) {
     runner_ = new ScenarioRunner(this);
     connect(runner_, &ScenarioRunner::StatusPrinted, this, &frmStatMain::StatusPrinted);
     connect(runner_, &ScenarioRunner::GridsClosing, this, &frmStatMain::GridsClosing);
+    connect(runner_, &ScenarioRunner::GridsReading, this, &frmStatMain::GridsReading);
     connect(runner_, &ScenarioRunner::GridRequested, this, &frmStatMain::GridRequested);
     // As often as the grids look at their files.
     follow_ = new QTimer(this);

@@ -106,6 +106,7 @@ signals:
     void GridRequested(const QString& purpose, const QString& tableName);
     // The grid windows on a table close (a run is about to replace it).
     void GridsClosing(const QString& tableName);
+    void GridsReading(const QString& tableName, bool reading);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

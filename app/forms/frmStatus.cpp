@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "shell/ProgramInfo.h"
+
 frmStatus::frmStatus(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName("frmStatus");
-    setWindowTitle("");
+    // Titled as every box of a run is, not by the window system's fallback.
+    setWindowTitle(program::kAppTitle);
     setAttribute(Qt::WA_DeleteOnClose);
     picStatus_ = new QLabel;
     picStatus_->setObjectName("picStatus");

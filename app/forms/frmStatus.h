@@ -1,4 +1,4 @@
-// frmStatus: the small window without a caption that shows the engine's
+// frmStatus: the small window titled with the program's title that shows the engine's
 // progress text while a scenario runs. Owned by the frame; the run makes it
 // modal for its length.
 #pragma once

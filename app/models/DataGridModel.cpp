@@ -9,6 +9,13 @@
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
 
+namespace {
+
+// Numbers to the right, a Yes/No field's among them: it shows the number stored.
+bool RightAligned(int16_t type) { return dao::IsNumberType(type) || type == dao::dbBoolean; }
+
+}  // namespace
+
 DataGridModel::DataGridModel(dao::RecordsetPtr recordset, QObject* parent) : QAbstractTableModel(parent) {
     // The fields first: a column without a declared type takes the type of
     // its first value, read while the set still stands on its first row.
@@ -16,7 +23,7 @@ DataGridModel::DataGridModel(dao::RecordsetPtr recordset, QObject* parent) : QAb
         names_.push_back(QString::fromStdString(field->Name()));
         int16_t type = field->Type();
         types_.push_back(type);
-        rightAligned_.push_back(dao::IsNumberType(type));  // numbers to the right
+        rightAligned_.push_back(RightAligned(type));
     }
     pager_ = std::make_unique<dao::RowPager>(std::move(recordset));
     {
@@ -48,6 +55,9 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
 
 QString DataGridModel::DisplayText(const vb::Variant& value, int16_t fieldType) {
     if (value.IsNull() || value.IsEmpty() || fieldType == dao::dbLongBinary) return {};
+    // A Yes/No value shows as the number stored: the -1 and 0 the program
+    // writes, beside the 1 other programs write for yes.
+    if (value.Type() == vb::vbBoolean) return value.ToBool() ? QStringLiteral("-1") : QStringLiteral("0");
     // A REAL column of a file another tool wrote can hold an infinity, which
     // has no number text of its own.
     if (value.IsNumber() && std::isinf(value.ToDouble()))
@@ -206,7 +216,7 @@ void DataGridModel::TakeColumns(int rows) {
         }
         shownNames.push_back(QString::fromStdString(names[c]));
         shownTypes.push_back(type);
-        right.push_back(dao::IsNumberType(type));
+        right.push_back(RightAligned(type));
     }
     names_ = std::move(shownNames);
     types_ = std::move(shownTypes);

@@ -55,10 +55,11 @@ public:
     // be read now, the table is refreshed and every row told changed, so the
     // rows on screen are read again.
     void Watch();
-    // The text a cell shows: empty for Null and binary data, the runtime's
-    // CStr otherwise ("True"/"False", dates as yyyy-mm-dd hh:nn:ss, numbers
-    // to 15 significant digits with a "." whatever the locale), "Infinity"
-    // and "-Infinity" for infinite numbers.
+    // The text a cell shows: empty for Null and binary data, a Yes/No value
+    // as the number stored ("-1", "0", or the "1" other programs store), the
+    // runtime's CStr otherwise (dates as yyyy-mm-dd hh:nn:ss, numbers to 15
+    // significant digits with a "." whatever the locale), "Infinity" and
+    // "-Infinity" for infinite numbers.
     static QString DisplayText(const vb::Variant& value, int16_t fieldType);
 
     // Pages read from the record set so far, and pages held now.

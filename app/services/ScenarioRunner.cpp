@@ -1,6 +1,7 @@
 #include "services/ScenarioRunner.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QWindow>
 #include <QWidget>
 #include <algorithm>
@@ -110,9 +111,23 @@ bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed
         const std::string output1 = chosen->Text("Scenario_Output_Table1_Name");
         const std::string output2 = chosen->Text("Scenario_Output_Table2_Name");
 
+        // A table an open grid reads cannot be replaced: the grids let go
+        // of the output tables for the run, and read them again unless it
+        // replaced them.
         stack.CurrentOperation("Close output forms if open ");
-        if (!output1.empty()) emit GridsClosing(QString::fromStdString(output1));
-        if (!output2.empty()) emit GridsClosing(QString::fromStdString(output2));
+        QStringList outputs;
+        for (const std::string& name : {output1, output2})
+            if (!name.empty()) outputs << QString::fromStdString(name);
+        struct GridsHeld {
+            ScenarioRunner* self;
+            const QStringList& tables;
+            bool replaced = false;
+            ~GridsHeld() {
+                if (!replaced)
+                    for (const QString& table : tables) emit self->GridsReading(table, true);
+            }
+        } held{this, outputs};
+        for (const QString& table : outputs) emit GridsReading(table, false);
 
         StartEngine();
         stack.CurrentOperation("Set database ");
@@ -136,7 +151,12 @@ bool ScenarioRunner::Run(long ScenarioNo, const std::vector<std::string>& agreed
         }
         EndRun();
         hourglass.Value(false);
-        if (result) ShowResultGrids(output1, output2);
+        if (!result) return;
+        // Only now are the grids on the old tables closed: a failed run
+        // leaves its output tables as they were, and their grids open.
+        held.replaced = true;
+        for (const QString& table : outputs) emit GridsClosing(table);
+        ShowResultGrids(output1, output2);
     });
     // A finished run names no step, so a later error report does not point at it.
     stack.CurrentOperation("");
@@ -180,8 +200,9 @@ std::optional<std::string> ScenarioRunner::RunInEngine(long ScenarioNo, bool& re
     const vb::Variant none = vb::Variant::Missing();
     const vb::Variant empty{std::string()};
     try {
+        // The engine shows no box of its own: the run's one failure box says why.
         result = m_oStats->RunScenario(number, none, none, none, empty, empty, empty, empty, empty, empty,
-                                       vb::Variant(true), vb::Variant(true));
+                                       vb::Variant(true), vb::Variant(false));
     } catch (const vb::VbError& e) {
         return e.Description();
     } catch (const std::exception& e) {

@@ -1,10 +1,11 @@
 // ScenarioRunner: runs one saved scenario of the open database through the
 // engine and shows what came of it. It asks before output tables that exist
-// are replaced, has the grids on them closed, shows the engine's progress in the
-// status window, keeps every other window from taking input while the
-// engine runs (the status window is modal for the run, so a message box or
-// dialog shown meanwhile takes its input as usual), shows the failure
-// messages and asks for the result grids. A file another program keeps
+// are replaced, shows the engine's progress in the status window, keeps
+// every other window from taking input while the engine runs (the status
+// window is modal for the run, so a message box or dialog shown meanwhile
+// takes its input as usual), shows a failure in one box with its reason,
+// and after a successful run has the grids on the replaced tables closed
+// and asks for the result grids. A file another program keeps
 // locked is told at once, and while the engine runs a lock is waited for a
 // second at most, the status window saying so: the window never stands
 // still behind another program's transaction. Whatever runs a scenario in
@@ -48,7 +49,11 @@ public:
 signals:
     // Each text the status window shows, as it shows it.
     void StatusPrinted(const QString& text);
-    // Before the run replaces an output table: the grids showing it close.
+    // Before the run may replace an output table, the grids showing it let
+    // go of it (`reading` false); after a run that failed, leaving it as it
+    // was, they read it again (`reading` true).
+    void GridsReading(const QString& tableName, bool reading);
+    // After a successful run replaced an output table: the grids showing it close.
     void GridsClosing(const QString& tableName);
     // After a successful run: a grid on a result table, captioned "<purpose>: <tableName>".
     void GridRequested(const QString& purpose, const QString& tableName);

@@ -375,9 +375,16 @@ void MDIMain::ShowStatMain() {
     statMain_ = list;
     connect(list, &frmStatMain::GridRequested, this, &MDIMain::OpenDataGridWindow);
     connect(list, &frmStatMain::GridsClosing, this, &MDIMain::CloseDataGridWindows);
+    connect(list, &frmStatMain::GridsReading, this, &MDIMain::SetDataGridsReading);
     connect(list, &frmStatMain::ContextMenuRequested, this, &MDIMain::ShowScenarioMenu);
-    AddChild(list);
+    const QPointer<QMdiSubWindow> sub = AddChild(list);
     list->Load();
+    // The area placed it at the size it had before Load gave it its own, so
+    // it may reach past the area's edge, which scroll bars would then show.
+    BringWithinArea(sub);
+    QTimer::singleShot(0, this, [this, sub] {
+        if (sub) GuardedQuiet([this, &sub] { BringWithinArea(sub); });
+    });
 }
 
 void MDIMain::CloseStatMain() {
@@ -434,15 +441,23 @@ void MDIMain::OpenDataGridWindow(const QString& purpose, const QString& tableNam
     });
 }
 
-void MDIMain::CloseDataGridWindows(const QString& tableName) {
+QList<frmDataGrid*> MDIMain::DataGridWindows(const QString& tableName) const {
     // Table names are one name whatever their letter case.
     const QString ending = ": " + tableName;
+    QList<frmDataGrid*> grids;
     for (QMdiSubWindow* sub : mdiArea_->subWindowList()) {
-        QWidget* content = sub->widget();
-        if (content && content->objectName() == "frmDataGrid" &&
-            content->windowTitle().endsWith(ending, Qt::CaseInsensitive))
-            UnloadForm(content);
+        auto* grid = qobject_cast<frmDataGrid*>(sub->widget());
+        if (grid && grid->windowTitle().endsWith(ending, Qt::CaseInsensitive)) grids << grid;
     }
+    return grids;
+}
+
+void MDIMain::CloseDataGridWindows(const QString& tableName) {
+    for (frmDataGrid* grid : DataGridWindows(tableName)) UnloadForm(grid);
+}
+
+void MDIMain::SetDataGridsReading(const QString& tableName, bool reading) {
+    for (frmDataGrid* grid : DataGridWindows(tableName)) reading ? grid->ReadTableAgain() : grid->LetGoOfTable();
 }
 
 void MDIMain::mnufileItems_Click(int index) {

@@ -5,6 +5,7 @@
 // menu, and shows the unexpected-error dialog for the program's error stack.
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -20,6 +21,7 @@ class ChildTitleStyle;
 class CMRU;
 enum class LogOnField;
 class CWinPos;
+class frmDataGrid;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -85,6 +87,8 @@ public:
     void OpenDataGridWindow(const QString& purpose, const QString& tableName);
     // Closes every grid window whose caption ends with ": " and `tableName`.
     void CloseDataGridWindows(const QString& tableName);
+    // The data grids showing the table let go of it, or read it again.
+    void SetDataGridsReading(const QString& tableName, bool reading);
 
     // Handlers of the item groups, by index.
     void mnufileItems_Click(int index);
@@ -130,6 +134,8 @@ private:
     // keeps its place as far as the area allows: shrunk to the area at most
     // and moved back inside it.
     void BringWithinArea(QMdiSubWindow* w);
+    // The data grid windows showing the table, whatever its letter case.
+    QList<frmDataGrid*> DataGridWindows(const QString& tableName) const;
     void ShowErrorDialog();
     // Shows the recent list in the File menu's items "mnuFileMRU_<n>".
     void ShowRecentList();

@@ -97,11 +97,11 @@ private slots:
         QCOMPARE(m->rowCount(), 3);
         QCOMPARE(m->headerData(2, Qt::Horizontal).toString(), QString("Born"));
         QCOMPARE(Cell(m, 0, 0), QString("Ann"));
-        QCOMPARE(Cell(m, 0, 1), QString("True"));
+        QCOMPARE(Cell(m, 0, 1), QString("-1"));
         QCOMPARE(Cell(m, 0, 2), QString("1970-05-06"));
         QCOMPARE(Cell(m, 0, 3), QString("2.5"));
         for (int c = 0; c < 4; ++c) QCOMPARE(Cell(m, 1, c), QString());
-        QCOMPARE(Cell(m, 2, 1), QString("False"));
+        QCOMPARE(Cell(m, 2, 1), QString("0"));
         QCOMPARE(Cell(m, 2, 2), QString("2001-02-03 04:05:06"));
         QCOMPARE(Cell(m, 2, 3), QString("-1"));
         // Read-only: a snapshot.

@@ -924,6 +924,37 @@ private slots:
         QVERIFY(inside());
     }
 
+    // With only the scenario list open, nothing lies beyond the area: no
+    // scroll bar across it, at the frame's first size and maximised.
+    void theScenarioListAloneLeavesNoScrollBar() {
+        const std::string path = env_.Path().toStdString() + "/example.db";
+        std::filesystem::remove(path);
+        example::BuildExampleDatabase(path);
+        QVERIFY(frame_->OpenDatabase(path, "", "", ""));
+        frame_->ShowStatMain();
+        QMdiArea* area = frame_->MdiArea();
+        QMdiSubWindow* list = area->subWindowList().front();
+        const auto described = [&] {
+            return QString("%1,%2 %3x%4 in %5x%6, scroll %7..%8")
+                .arg(list->x())
+                .arg(list->y())
+                .arg(list->width())
+                .arg(list->height())
+                .arg(area->viewport()->width())
+                .arg(area->viewport()->height())
+                .arg(area->horizontalScrollBar()->minimum())
+                .arg(area->horizontalScrollBar()->maximum());
+        };
+        QTest::qWait(100);
+        QVERIFY2(area->horizontalScrollBar()->maximum() == area->horizontalScrollBar()->minimum(),
+                 qPrintable(described()));
+        frame_->showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(area->viewport()->width() > 700, 5000);
+        QTest::qWait(100);
+        QVERIFY2(area->horizontalScrollBar()->maximum() == area->horizontalScrollBar()->minimum(),
+                 qPrintable(described()));
+    }
+
     void rightClickItemsGoToTheScenarioList() {
         Item("mnuRightClickItems_0")->trigger();
         QVERIFY(rec_.boxes.empty());  // no list: nothing to act on

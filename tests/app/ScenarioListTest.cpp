@@ -40,6 +40,7 @@
 #include "wizard/WizardPage.h"
 #include "ScenarioSchema.h"
 #include "forms/frmDataGrid.h"
+#include "models/DataGridModel.h"
 #include "forms/frmStatMain.h"
 #include "forms/frmStatus.h"
 #include "shell/modMerivox.h"
@@ -983,7 +984,9 @@ private slots:
         connect(list_, &frmStatMain::StatusPrinted, this, [&](const QString& text) {
             texts << text;
             auto* status = qobject_cast<frmStatus*>(FindForm("frmStatus"));
-            if (!status || !status->isVisible() || status->Text() != text) statusFollows = false;
+            // Titled as every box of the run is.
+            if (!status || !status->isVisible() || status->Text() != text || status->windowTitle() != "Quantara")
+                statusFollows = false;
             if (texts.size() == 3) {
                 operation = stack_->CurrentOperation();
                 // Input from the window system during the run reaches no window: Delete would ask.
@@ -1067,12 +1070,12 @@ private slots:
                      "[Scenario_ID] = 1;");
         Reload();
         QTest::mouseClick(Button(4), Qt::LeftButton);
-        QCOMPARE(rec_.boxes.size(), size_t(2));
-        QVERIFY(QString::fromStdString(rec_.boxes[0].prompt).startsWith("Scenario Failed\r\n\r\n"));
-        const std::string reason = rec_.boxes[0].prompt.substr(std::string("Scenario Failed\r\n\r\n").size());
-        QVERIFY(QString::fromStdString(reason).contains("NoSuchTable"));
-        QCOMPARE(rec_.boxes[1].prompt, "The test of this scenario failed for the following reason:\r\n\r\n" + reason);
-        QCOMPARE(rec_.boxes[1].title, std::string("Quantara"));
+        // One box gives the reason.
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(rec_.boxes[0].prompt)
+                    .startsWith("The test of this scenario failed for the following reason:\r\n\r\n"));
+        QVERIFY(QString::fromStdString(rec_.boxes[0].prompt).contains("NoSuchTable"));
+        QCOMPARE(rec_.boxes[0].title, std::string("Quantara"));
         QVERIFY(GridCaptions().isEmpty());
         QVERIFY(!TableExists(db_, "Brux_BP_Describe"));
         QVERIFY(!IsFormLoaded("frmStatus"));
@@ -1088,8 +1091,8 @@ private slots:
         connect(list_, &frmStatMain::StatusPrinted, this, [&](const QString& text) { texts << text; });
         QTest::mouseClick(Button(4), Qt::LeftButton);
         QVERIFY(!texts.isEmpty());
-        QCOMPARE(rec_.boxes.size(), size_t(2));
-        QVERIFY(QString::fromStdString(rec_.boxes[1].prompt)
+        QCOMPARE(rec_.boxes.size(), size_t(1));
+        QVERIFY(QString::fromStdString(rec_.boxes[0].prompt)
                     .contains("The field [Smoker] of [BloodPressureStudy] holds the text"));
         QVERIFY(GridCaptions().isEmpty());
         QVERIFY(!TableExists(db_, "Brux_BP_Describe"));
@@ -1102,7 +1105,35 @@ private slots:
         QCOMPARE(LastPrompt(), std::string("Scenario not found: 999"));
     }
 
-    // F1 in either box of a failed run (the engine's and the list's) opens
+    // A run that fails after the overwrite question leaves the earlier
+    // result table as it was, and its grid open, reading it.
+    void aFailedRunKeepsTheGridOfTheTableItLeftUnchanged() {
+        QTest::mouseClick(Button(4), Qt::LeftButton);
+        const QStringList earlier({"Scenario Output Table: Brux_BP_Describe"});
+        QCOMPARE(GridCaptions(), earlier);
+        const int rows = Count("Brux_BP_Describe");
+        const QPointer<frmDataGrid> grid =
+            qobject_cast<frmDataGrid*>(frame_->MdiArea()->subWindowList(QMdiArea::CreationOrder).back()->widget());
+        QVERIFY(grid);
+        // The data field is a text field: the run fails part-way through the data.
+        db_->Execute("UPDATE [usysQuarnFields] SET [FieldDef_Name] = 'Smoker' WHERE [Scenario_ID] = 1 AND "
+                     "[FieldDef_Name] = 'SystolicAfter';");
+        Reload();
+        rec_.Reset();
+        rec_.Script(ui::vbYes);
+        QTest::mouseClick(Button(4), Qt::LeftButton);
+        QCOMPARE(rec_.boxes.size(), size_t(2));  // the question, then the one failure box
+        QVERIFY(QString::fromStdString(rec_.boxes[1].prompt).contains("Smoker"));
+        QCOMPARE(GridCaptions(), earlier);
+        QCOMPARE(Count("Brux_BP_Describe"), rows);
+        // The same window reads the table's rows.
+        QVERIFY(grid);
+        QVERIFY_THROWS_NO_EXCEPTION(grid->Model()->Recordset()->MoveFirst());
+        QCOMPARE(grid->Model()->rowCount(), rows);
+        QVERIFY(!grid->Model()->data(grid->Model()->index(0, 1)).toString().isEmpty());
+    }
+
+    // F1 in the box of a failed run opens
     // the topic that tells of running, as in every box of the list's.
     void helpInTheBoxesOfAFailedRunIsTheScenarioListTopic() {
         QtUi real;
@@ -1125,8 +1156,7 @@ private slots:
         Reload();
         QTest::mouseClick(Button(4), Qt::LeftButton);
         const QString topic = QString::number(help::kScenarioList);
-        QCOMPARE(seen, QStringList({"Scenario Failed: " + topic,
-                                    "The test of this scenario failed for the following reason:: " + topic}));
+        QCOMPARE(seen, QStringList({"The test of this scenario failed for the following reason:: " + topic}));
     }
 
     void aFailedRunEndsInBoxesAPersonAnswers() {
@@ -1154,10 +1184,9 @@ private slots:
         Reload();
         QTest::mouseClick(Button(4), Qt::LeftButton);
         QCOMPARE(unanswered, 0);
-        QCOMPARE(boxTexts.size(), 2);
-        QVERIFY(boxTexts[0].startsWith("Scenario Failed\n\n"));
+        QCOMPARE(boxTexts.size(), 1);
+        QVERIFY(boxTexts[0].startsWith("The test of this scenario failed for the following reason:\n\n"));
         QVERIFY(boxTexts[0].contains("BP_old"));
-        QVERIFY(boxTexts[1].startsWith("The test of this scenario failed for the following reason:\n\n"));
         db_->Execute("UPDATE [usysQuarnScenarios] SET [Scenario_Input_Table_Name] = 'BloodPressureStudy' WHERE "
                      "[Scenario_ID] = 1;");
 
@@ -1200,8 +1229,8 @@ private slots:
         holder->Close();
         QCOMPARE(unanswered, 0);
         QVERIFY(texts.contains(ScenarioRunner::WaitingText()));
-        QCOMPARE(boxTexts.size(), 2);
-        QVERIFY2(boxTexts[1].contains("Another program is reading the database"), qPrintable(boxTexts[1]));
+        QCOMPARE(boxTexts.size(), 1);
+        QVERIFY2(boxTexts[0].contains("Another program is reading the database"), qPrintable(boxTexts[0]));
         QVERIFY(!IsFormLoaded("frmStatus"));
 
         // The program goes on: a second window from the menu takes typed input.

@@ -118,28 +118,46 @@ TEST_F(CheckTablesTest, MissingMiddleTableIsCompleted) {
               int32_t(store::OptionsSchema().columns.size()));
 }
 
-TEST_F(CheckTablesTest, FailureOfALaterTableAddsNothing) {
-    // A saved query holds the fields table's name, so that table cannot be
-    // made after the other two have been.
-    db_->CreateQueryDef("usysQuarnFields", "SELECT 1 AS One");
+TEST_F(CheckTablesTest, AUsersTableOrViewUnderAScenarioTableNameIsToldAndNothingWritten) {
+    // Another program's table under the scenarios table's name, with its own
+    // rows, and its saved query under the fields table's name.
+    dao::DatabasePtr theirs = workspace_->OpenDatabase(path_);
+    theirs->Execute("CREATE TABLE [usysQuarnScenarios] ([id] LONG, [note] TEXT)");
+    theirs->Execute("INSERT INTO [usysQuarnScenarios] VALUES (7, 'mine')");
+    theirs->CreateQueryDef("usysQuarnFields", "SELECT 1 AS One");
+    db_->TableDefs()->Refresh();
+    db_->QueryDefs()->Refresh();
     ui_.Script(ui::vbYes);
     EXPECT_FALSE(store::CheckQuarnTables());
-    ExpectQuestionAsked();
-    ASSERT_EQ(ui_.boxes.size(), 2u);  // the question, then the error
-    EXPECT_NE(ui_.boxes[1].prompt.find("BuildScenarioFieldsTable"), std::string::npos);
-    EXPECT_EQ(ErrStack().ErrProcedure(), "BuildScenarioFieldsTable");
-    EXPECT_EQ(ui_.pointer, ui::vbDefault);
+    ASSERT_EQ(ui_.boxes.size(), 1u);  // no question: nothing would be added
+    const std::string& said = ui_.boxes[0].prompt;
+    EXPECT_NE(said.find("The table 'usysQuarnScenarios' is not one of Quantara's scenario tables: it lacks the "
+                        "columns Scenario_ID, SortOrder, Scenario_Description, Scenario_Analysis_Type and 17 more."),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("'usysQuarnFields' is a saved query (a view)"), std::string::npos) << said;
+    EXPECT_NE(said.find("Nothing was changed."), std::string::npos);
+    EXPECT_EQ(ui_.boxes[0].style, ui::vbOKOnly | ui::vbExclamation);
+    EXPECT_EQ(ErrStack().ErrNumber(), 0);
     EXPECT_EQ(ErrStack().Depth(), 0);
-    EXPECT_FALSE(HasTable("usysQuarnScenarios"));
-    EXPECT_FALSE(HasTable("usysQuarnOptions"));
-    Reopen();
-    EXPECT_FALSE(HasTable("usysQuarnScenarios"));
-    EXPECT_FALSE(HasTable("usysQuarnOptions"));
-    EXPECT_EQ(TableCount(), 0);
 
-    // Once the name is free again, creation succeeds.
-    db_->QueryDefs()->Delete("usysQuarnFields");
-    EXPECT_TRUE(store::CreateScenarioTables());
+    // The other connection finds its rows and nothing beside them; the file is not locked.
+    theirs->TableDefs()->Refresh();
+    EXPECT_EQ(theirs->TableDefs()->Count(), 1);
+    dao::RecordsetPtr rows = theirs->OpenRecordset("SELECT * FROM [usysQuarnScenarios]", dao::dbOpenSnapshot);
+    ASSERT_FALSE(rows->Eof());
+    EXPECT_EQ(rows->Fields("note")->Value().ToString(), "mine");
+    rows->Close();
+    theirs->Execute("INSERT INTO [usysQuarnScenarios] VALUES (8, 'more')");
+
+    // Once the names are free again, the tables are added.
+    theirs->QueryDefs()->Delete("usysQuarnFields");
+    theirs->Execute("DROP TABLE [usysQuarnScenarios]");
+    theirs->Close();
+    Reopen();
+    ui_.Reset();
+    ui_.Script(ui::vbYes);
+    EXPECT_TRUE(store::CheckQuarnTables());
     EXPECT_TRUE(HasAllThree());
 }
 

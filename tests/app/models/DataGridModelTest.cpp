@@ -24,13 +24,13 @@ TEST_F(DataGridModelTest, TableRowsHeadersAndCellTexts) {
 
     // First row.
     EXPECT_EQ(Cell(model, 0, 0), "first");
-    EXPECT_EQ(Cell(model, 0, 1), "True");
+    EXPECT_EQ(Cell(model, 0, 1), "-1");  // a Yes/No value as stored
     EXPECT_EQ(Cell(model, 0, 2), "2021-03-04 05:06:07");
     EXPECT_EQ(Cell(model, 0, 3), "1.5");
     EXPECT_EQ(Cell(model, 0, 4), "7");
     // Nulls show empty.
     for (int c = 0; c < 5; ++c) EXPECT_EQ(Cell(model, 1, c), "") << c;
-    EXPECT_EQ(Cell(model, 2, 1), "False");
+    EXPECT_EQ(Cell(model, 2, 1), "0");
     EXPECT_EQ(Cell(model, 2, 2), "1999-12-31");  // no time part at midnight
     EXPECT_EQ(Cell(model, 2, 3), "1E+15");
     EXPECT_EQ(Cell(model, 2, 4), "-40000");
@@ -44,6 +44,18 @@ TEST_F(DataGridModelTest, TableRowsHeadersAndCellTexts) {
     EXPECT_EQ(model.data(model.index(0, 3), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
     EXPECT_EQ(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignLeft, Qt::AlignLeft);
     EXPECT_FALSE(model.data(model.index(4, 0)).isValid());
+}
+
+TEST_F(DataGridModelTest, YesNoValuesOfOtherProgramsShowAsStored) {
+    db->Execute("CREATE TABLE [Answers] ([Yes] BOOLEAN)");
+    db->Execute("INSERT INTO [Answers] VALUES (1)");
+    db->Execute("INSERT INTO [Answers] VALUES (0)");
+    db->Execute("INSERT INTO [Answers] VALUES (-1)");
+    DataGridModel model(db->OpenRecordset("Answers", dbOpenSnapshot));
+    EXPECT_EQ(Cell(model, 0, 0), "1");
+    EXPECT_EQ(Cell(model, 1, 0), "0");
+    EXPECT_EQ(Cell(model, 2, 0), "-1");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::TextAlignmentRole).toInt() & Qt::AlignRight, Qt::AlignRight);
 }
 
 TEST_F(DataGridModelTest, SavedQueryReadOnly) {
