@@ -41,7 +41,8 @@ bool ShowExpectedCondition(const vb::VbError& e) {
                  "\r\n\r\nTry again when the other program is done.");
             return true;
         case dao::err::kReadOnly:
-            Tell(ReadOnlyText());
+            // A file moved away under the program is not one that cannot be written.
+            Tell(dynamic_cast<const dao::FileMoved*>(&e) ? e.Description() : ReadOnlyText());
             return true;
         case dao::err::kDiskFull:
             Tell("There is not enough space on the disk to save the change to the database " + CurrentName() +

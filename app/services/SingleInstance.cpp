@@ -5,11 +5,25 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
+
+namespace {
+// The desktop the program shows on. A start on another one (a second login
+// of the same user, a remote session) runs a program of its own there: the
+// one running elsewhere cannot come to the front where this user looks.
+QString DesktopSuffix() {
+    QString desktop = qEnvironmentVariable("WAYLAND_DISPLAY");
+    if (desktop.isEmpty()) desktop = qEnvironmentVariable("DISPLAY");
+    if (desktop.isEmpty()) return QString();
+    static const QRegularExpression unsafe("[^A-Za-z0-9._-]");
+    return "." + desktop.replace(unsafe, "_");
+}
+}  // namespace
 
 QString SingleInstance::ServerName() {
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + "/Merivox.instance";
-    return QDir::tempPath() + "/Merivox-" + QString::number(::getuid()) + ".instance";
+    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + "/Merivox" + DesktopSuffix() + ".instance";
+    return QDir::tempPath() + "/Merivox-" + QString::number(::getuid()) + DesktopSuffix() + ".instance";
 }
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}

@@ -1,5 +1,6 @@
-// One program per user: the first start listens on a local socket; a later
-// start finds it there, asks it to come to the front and ends.
+// One program per user and desktop: the first start listens on a local
+// socket; a later start on the same desktop finds it there, asks it to come
+// to the front and ends.
 #pragma once
 
 #include <QObject>
@@ -11,7 +12,8 @@ class QLocalServer;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // The socket's name: in $XDG_RUNTIME_DIR when set, else in the temporary folder, per user.
+    // The socket's name: in $XDG_RUNTIME_DIR when set, else in the temporary
+    // folder, per user; named after the desktop ($WAYLAND_DISPLAY, else $DISPLAY).
     static QString ServerName();
 
     explicit SingleInstance(QObject* parent = nullptr);

@@ -259,6 +259,15 @@ public:
     explicit FileBeingRead(const std::string& path);
 };
 
+// Raised (kReadOnly) when a change could not be written because another
+// program moved, renamed or deleted the file while it was open (or put
+// another file in its place): the connection still reads the file it
+// opened, but nothing is written where no path leads to it any more.
+class FileMoved : public vb::VbError {
+public:
+    explicit FileMoved(const std::string& path);
+};
+
 class Workspace;
 class Database;
 class TableDef;

@@ -177,6 +177,10 @@ void RaiseSqlite(sqlite3* db, int rc, std::string_view context) {
     if (msg.find("syntax error") != std::string::npos || msg.find("incomplete input") != std::string::npos)
         Fail(err::kSyntaxError, "Syntax error in the statement (" + msg + ")" +
                                     (context.empty() ? std::string() : ": " + std::string(context)));
+    if (ext == SQLITE_READONLY_DBMOVED) {
+        const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+        throw FileMoved(file ? file : "");
+    }
     if (ext == SQLITE_BUSY_SNAPSHOT)
         Fail(err::kLocked,
              "Another user or process changed the database while this one was reading it, so it cannot write now; "
@@ -1077,6 +1081,13 @@ FileBeingRead::FileBeingRead(const std::string& path)
                   "Another program is reading the database '" + path +
                       "' and did not finish in time, so the change could not be written. Nothing was changed: try "
                       "again when the other program has finished reading.",
+                  "DAO") {}
+
+FileMoved::FileMoved(const std::string& path)
+    : vb::VbError(err::kReadOnly,
+                  "The database '" + path +
+                      "' was moved, renamed or deleted by another program while it was open here, so the change "
+                      "could not be written to it. Nothing was changed: open the database again where it now is.",
                   "DAO") {}
 
 void WorkspaceImpl::JoinTransaction(DatabaseImpl& d) {

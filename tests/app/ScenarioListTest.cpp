@@ -969,6 +969,31 @@ private slots:
         QCOMPARE(Count(store::kFieldsTable), fields);
     }
 
+    // Another program moves the open file away: a change is refused saying
+    // so (not as a file that cannot be written), and none reaches the file.
+    void aFileMovedAwayWhileOpenIsSaidSoAndNothingChanges() {
+        const std::string moved = db_->Name() + ".moved";
+        std::filesystem::rename(db_->Name(), moved);
+        const auto scenario = RowsOf(store::kScenariosTable, 2);
+        const char* names[] = {"Delete", "Run"};
+        for (int button : {3, 4}) {
+            rec_.Reset();
+            if (button == 3) rec_.Script(ui::vbYes);
+            Select("2");
+            QTest::mouseClick(Button(button), Qt::LeftButton);
+            const QString said = QString::fromStdString(LastPrompt());
+            QVERIFY2(said.contains("was moved, renamed or deleted by another program") &&
+                         said.contains("open the database again where it now is") && !said.contains("read-only"),
+                     names[button - 3]);
+        }
+        QCOMPARE(stack_->ErrProcedure(), std::string());
+        QCOMPARE(RowsOf(store::kScenariosTable, 2), scenario);
+        apptest::OtherProgram other(moved);
+        QCOMPARE(other.Value("SELECT count(*) FROM usysQuarnScenarios WHERE Scenario_ID = 2"), std::string("1"));
+        QCOMPARE(other.Value("SELECT count(*) FROM sqlite_master WHERE name = 'Brux_Chol_Regression'"),
+                 std::string("0"));
+    }
+
     // The captions of the grid windows in the frame, oldest first.
     QStringList GridCaptions() const {
         QStringList captions;

@@ -4,6 +4,7 @@
 
 #include <QMdiArea>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -117,6 +118,33 @@ private slots:
         QVERIFY(frame->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!frame->isMinimized(), 5000);
         QVERIFY(frame->isMaximized());
+    }
+
+    // The same user on another desktop gets a program there, not a knock on
+    // this one, which that desktop would never show.
+    void startOnAnotherDesktopRunsItsOwn() {
+        QVERIFY(InstanceListener());
+        QSignalSpy knocked(InstanceListener(), &SingleInstance::Activated);
+        QTemporaryDir childState, childConfig;
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_STATE_HOME", childState.path());
+        environment.insert("XDG_CONFIG_HOME", childConfig.path());
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("DISPLAY", qEnvironmentVariable("DISPLAY") + ":other");
+        other.setProcessEnvironment(environment);
+        other.start(MERIVOX_BIN_DIR "/Merivox", {});
+        QVERIFY(other.waitForStarted(10000));
+        auto stop = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished(5000);
+        });
+        // Its start-up ran (its report folder made) and it goes on running.
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(childState.path().toStdString() + "/Merivox"), 20000);
+        QTest::qWait(300);
+        QCOMPARE(other.state(), QProcess::Running);
+        QCOMPARE(knocked.count(), 0);
     }
 
     void cleanupTestCase() {
