@@ -169,10 +169,13 @@ public:
     [[gnu::always_inline]] void Add(const DecimalValue& x, double w) {
         if (products_) [[likely]]
             products_ = AddProduct(w, x.value);
-        if (typed_) AddTyped(x, w);
-        // Most values' products leave the Doubles at the first records.
-        if (exact_) [[unlikely]]
-            AddToDoubles(x, w);
+        // Most values' products leave the Doubles at the first records, and
+        // most fields hold a value not typed: one test for both.
+        if (pending_) [[unlikely]] {
+            if (typed_) AddTyped(x, w);
+            if (exact_) AddToDoubles(x, w);
+            pending_ = typed_ || exact_;
+        }
     }
     void Merge(const ExactMean& other) {
         products_ = products_ && other.products_ && (!other.started_ || !started_ || scaleW_ == other.scaleW_);
@@ -186,6 +189,7 @@ public:
         exact_ = exact_ && other.exact_ && Take(weight_, weightExponent_, other.weight_, other.weightExponent_) &&
                  TakeSum(other.sum_, other.sumExponent_);
         if (exact_) correction_ += std::ldexp(other.correction_, other.sumExponent_ - sumExponent_);
+        pending_ = typed_ || exact_;
     }
     // Whether every value was typed (IsTyped): the values are then read as
     // their decimals, else as stored.
@@ -334,6 +338,7 @@ private:
     // every value is typed.
     ExactSum corrections_;
     bool typed_ = true;
+    bool pending_ = true;  // typed_ or exact_
     bool started_ = false;
     int scaleW_ = 0;
     bool exact_ = true;
