@@ -143,6 +143,12 @@ void HeldWeights::Start(double w) {
     unit_ = std::ldexp(1.0, -exponent_);
 }
 
+void ExactMean::AddTyped(const DecimalValue& x, double w) {
+    typed_ = IsTyped(x);
+    if (typed_ && x.correction != 0 && products_)
+        corrections_.AddProduct(scaleW_ == 0 ? w : std::ldexp(w, -scaleW_), x.correction);
+}
+
 void ExactMean::AddToDoubles(const DecimalValue& x, double w) {
     if (!std::isfinite(x.value) || !std::isfinite(w)) {
         exact_ = false;

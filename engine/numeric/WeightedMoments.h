@@ -249,11 +249,7 @@ private:
     // Adds x at weight w to the sums kept in Doubles, or gives them up.
     void AddToDoubles(const DecimalValue& x, double w);
     // Takes in x's decimal correction while every value is typed.
-    void AddTyped(const DecimalValue& x, double w) {
-        typed_ = IsTyped(x);
-        if (typed_ && x.correction != 0 && products_)
-            corrections_.AddProduct(scaleW_ == 0 ? w : std::ldexp(w, -scaleW_), x.correction);
-    }
+    void AddTyped(const DecimalValue& x, double w);
     // Adds w x to the sum of products exactly; false where it cannot. Weights
     // far from 1 (the first one fixes it) are held divided by a power of two,
     // so that weights of 1e300 or of the subnormals keep every product exact.
