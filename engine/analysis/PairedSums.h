@@ -39,9 +39,11 @@ struct PairedSums {
     double Weight() const { return moments.Weight(); }
 
     // The differences' figures: from their exact sums, or beyond the range
-    // those hold, from the scaled moments.
+    // those hold, from the scaled moments. The mean is MeanX less MeanY
+    // exactly, from the means' own sums, wherever those are held.
     double MeanDifference() const {
-        return differences.Held() ? differences.MeanDifference() : moments.MeanDifference();
+        if (differences.Held()) return moments.ExactMeanDifference().value_or(differences.MeanDifference());
+        return moments.MeanDifference();
     }
     double DifferenceDeviation() const {
         return differences.Held() ? differences.DifferenceDeviation() : moments.DifferenceDeviation();

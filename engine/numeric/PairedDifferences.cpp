@@ -20,7 +20,7 @@ int ExponentFor(double v, bool fEven) {
 
 }  // namespace
 
-bool PairedDifferences::Typed(const DecimalValue& v) {
+bool IsTyped(const DecimalValue& v) {
     if (v.correction != 0) return true;
     const double a = std::fabs(v.value);
     if (a < 1e15 && v.value == std::floor(v.value)) return true;
@@ -44,7 +44,7 @@ void PairedDifferences::Start(const DecimalValue& x, const DecimalValue& y, doub
 }
 
 void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, double ws, double eh) {
-    typed_ = Typed(x) && Typed(y);
+    typed_ = IsTyped(x) && IsTyped(y);
     if (!typed_) return;
     // The typed deviation is e + c, c what the decimals add to this
     // difference less what they add to the first (so that pairs alike

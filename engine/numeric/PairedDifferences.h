@@ -23,6 +23,11 @@
 
 using vb::FusedMultiplyAdd;
 
+// Whether a value is the nearest Double of a decimal of at most 15
+// significant digits, as a typed one is: one with a correction, or one that
+// is such a decimal itself (12, 2.5), not one formed in binary (1/3).
+bool IsTyped(const DecimalValue& v);
+
 class PairedDifferences {
 public:
     [[gnu::always_inline]] inline void Add(const DecimalValue& x, const DecimalValue& y, double w);
@@ -45,9 +50,6 @@ public:
 private:
     using Running = WideSum;
 
-    // Whether a value is the nearest Double of a decimal of at most 15
-    // significant digits.
-    static bool Typed(const DecimalValue& v);
     // Takes the scales from the first weight and the first value not 0.
     void Start(const DecimalValue& x, const DecimalValue& y, double w);
     // While every value is typed: whether this pair's are, and what their

@@ -76,16 +76,6 @@ double MeanAbout(const DecimalValue& shift, double scaledMean, int exponent) {
     return std::ldexp(std::ldexp(shift.value, -exponent) + scaledMean, exponent);
 }
 
-// Whether x, a value without a decimal correction, is itself a decimal of
-// at most 15 significant digits (12, 2.5, 0.125), as a typed value is,
-// rather than a value formed in binary. Between 1e-8 and 1e15 such a decimal
-// has at most 50 significant bits, which seven in eight formed values exceed.
-bool IsShortDecimal(double x) {
-    const double a = std::fabs(x);
-    if (a >= 1e-8 && a < 1e15 && (std::bit_cast<uint64_t>(x) & 7) != 0) return false;
-    return x == 0 || IsWritten(x);
-}
-
 }  // namespace
 
 namespace wide {
@@ -153,6 +143,12 @@ void HeldWeights::Start(double w) {
     unit_ = std::ldexp(1.0, -exponent_);
 }
 
+void ExactMean::AddTyped(const DecimalValue& x, double w) {
+    typed_ = IsTyped(x);
+    if (typed_ && x.correction != 0 && products_)
+        corrections_.AddProduct(scaleW_ == 0 ? w : std::ldexp(w, -scaleW_), x.correction);
+}
+
 void ExactMean::AddToDoubles(const DecimalValue& x, double w) {
     if (!std::isfinite(x.value) || !std::isfinite(w)) {
         exact_ = false;
@@ -171,7 +167,7 @@ void ExactMean::AddToDoubles(const DecimalValue& x, double w) {
 }
 
 double WeightedMoments::Mean() const {
-    if (const std::optional<double> exact = exact_.Mean(weights_)) return *exact;
+    if (const std::optional<double> exact = exact_.Mean(weights_, exact_.Typed())) return *exact;
     Settled();
     return MeanAbout(shift_, mean_, scale_);
 }
@@ -293,7 +289,9 @@ double WeightedMoments::MeanLess(const WeightedMoments& other) const {
     // (values at any scale), else from the exact sums.
     double sa2 = 0, wa2 = 0, sb2 = 0, wb2 = 0;
     int esa = 0, ewa = 0, esb = 0, ewb = 0;
-    if (exact_.BinarySums(sa2, esa, wa2, ewa) && other.exact_.BinarySums(sb2, esb, wb2, ewb)) {
+    // Both read one way: as decimals where every value of both is typed.
+    const bool typed = exact_.Typed() && other.exact_.Typed();
+    if (exact_.BinarySums(typed, sa2, esa, wa2, ewa) && other.exact_.BinarySums(typed, sb2, esb, wb2, ewb)) {
         const int e1 = esa + ewb, e2 = esb + ewa;
         const int e = std::max(e1, e2);
         ExactSum num, den;
@@ -301,13 +299,11 @@ double WeightedMoments::MeanLess(const WeightedMoments& other) const {
             den.AddProduct(wa2, wb2) && num.Finite() && den.Finite())
             return std::ldexp(ExactQuotient(num, den), e - (ewa + ewb));
     }
-    const ExactSum* sa = exact_.Products();
-    const ExactSum* sb = other.exact_.Products();
-    if (sa && sb && WeightExponent() == 0 && other.WeightExponent() == 0 && HeldWeight() > 0 &&
-        other.HeldWeight() > 0) {
+    if (exact_.HoldsProducts() && other.exact_.HoldsProducts() && WeightExponent() == 0 &&
+        other.WeightExponent() == 0 && HeldWeight() > 0 && other.HeldWeight() > 0) {
         ExactSum num, den;
-        if (AddExactProducts(num, *sa, other.weights_.Sum(), false) &&
-            AddExactProducts(num, *sb, weights_.Sum(), true) &&
+        if (AddExactProducts(num, exact_.Products(typed), other.weights_.Sum(), false) &&
+            AddExactProducts(num, other.exact_.Products(typed), weights_.Sum(), true) &&
             AddExactProducts(den, weights_.Sum(), other.weights_.Sum(), false) && num.Finite() && den.Finite())
             return ExactQuotient(num, den);
     }
@@ -587,16 +583,37 @@ void WeightedMoments::Clear() {
     *this = WeightedMoments(higher);
 }
 
+bool WeightedCoMoments::Typed() const { return exactX_.Typed() && exactY_.Typed(); }
+
 double WeightedCoMoments::MeanX() const {
-    if (const std::optional<double> exact = means_ ? exactX_.Mean(weights_) : std::nullopt) return *exact;
+    if (const std::optional<double> exact = means_ ? exactX_.Mean(weights_, Typed()) : std::nullopt) return *exact;
     Settled();
     return MeanAbout(shiftX_, meanX_, scaleX_);
 }
 
 double WeightedCoMoments::MeanY() const {
-    if (const std::optional<double> exact = means_ ? exactY_.Mean(weights_) : std::nullopt) return *exact;
+    if (const std::optional<double> exact = means_ ? exactY_.Mean(weights_, Typed()) : std::nullopt) return *exact;
     Settled();
     return MeanAbout(shiftY_, meanY_, scaleY_);
+}
+
+std::optional<double> WeightedCoMoments::ExactMeanDifference() const {
+    if (means_ && exactX_.HoldsProducts() && exactY_.HoldsProducts() && weights_.Exponent() == 0 &&
+        weights_.Held() > 0) {
+        ExactSum sum = exactX_.Products(Typed()), one;
+        const ExactSum y = exactY_.Products(Typed());
+        one.Add(1);
+        // Sums beyond a Double are left to the scaled sums.
+        if (std::isfinite(sum.Value()) && std::isfinite(y.Value()) && AddExactProducts(sum, y, one, true) &&
+            sum.Finite())
+            if (const double mean = ExactQuotient(sum, weights_.Sum()); std::isfinite(mean)) return mean;
+    }
+    return std::nullopt;
+}
+
+double WeightedCoMoments::MeanDifference() const {
+    if (const std::optional<double> exact = ExactMeanDifference()) return *exact;
+    return Unscaled(HeldMeanDifference(), SumExponent());
 }
 
 const WeightedCoMoments& WeightedCoMoments::Settled() const {
@@ -799,7 +816,7 @@ inline DecimalValue WeightedCoMoments::HeldDifference(const DecimalValue& x, con
     // One value with a correction beside one without: a decimal difference
     // only where that one is a decimal as typed itself.
     if (c != 0 && (x.correction == 0 || y.correction == 0)) [[unlikely]]
-        if (!IsShortDecimal(x.correction == 0 ? x.value : y.value)) c = 0;
+        if (!IsTyped({x.correction == 0 ? x.value : y.value, 0})) c = 0;
     const double d = x.value - y.value;
     if (pairExponent_ == 0 && std::isfinite(d)) [[likely]]
         return {d, c};

@@ -37,6 +37,7 @@
 #include "numeric/DecimalDeviation.h"
 #include "numeric/DifferenceSums.h"
 #include "numeric/Numerics.h"
+#include "numeric/PairedDifferences.h"
 #include "numeric/TwoDoubles.h"
 #include "vb/FusedMultiplyAdd.h"
 
@@ -168,9 +169,13 @@ public:
     [[gnu::always_inline]] void Add(const DecimalValue& x, double w) {
         if (products_) [[likely]]
             products_ = AddProduct(w, x.value);
-        // Most values' products leave the Doubles at the first records.
-        if (exact_) [[unlikely]]
-            AddToDoubles(x, w);
+        // Most values' products leave the Doubles at the first records, and
+        // most fields hold a value not typed: one test for both.
+        if (pending_) [[unlikely]] {
+            if (typed_) AddTyped(x, w);
+            if (exact_) AddToDoubles(x, w);
+            pending_ = typed_ || exact_;
+        }
     }
     void Merge(const ExactMean& other) {
         products_ = products_ && other.products_ && (!other.started_ || !started_ || scaleW_ == other.scaleW_);
@@ -179,54 +184,72 @@ public:
             scaleW_ = other.scaleW_;
         }
         if (products_) sumWX_.Add(other.sumWX_);
+        typed_ = typed_ && other.typed_;
+        if (products_ && typed_) corrections_.Add(other.corrections_);
         exact_ = exact_ && other.exact_ && Take(weight_, weightExponent_, other.weight_, other.weightExponent_) &&
                  TakeSum(other.sum_, other.sumExponent_);
         if (exact_) correction_ += std::ldexp(other.correction_, other.sumExponent_ - sumExponent_);
+        pending_ = typed_ || exact_;
     }
-    // The sum of w x rounded once (an infinity beyond a Double); NaN once a
+    // Whether every value was typed (IsTyped): the values are then read as
+    // their decimals, else as stored.
+    bool Typed() const { return typed_; }
+    // The sum of w x in a reading (fTyped: the decimals, where every value
+    // was typed) rounded once (an infinity beyond a Double); NaN once a
     // product passed a Double.
-    double SumOfProducts() const {
-        return products_ ? std::ldexp(sumWX_.Value(), scaleW_) : std::numeric_limits<double>::quiet_NaN();
+    double SumOfProducts(bool fTyped) const {
+        return products_ ? std::ldexp(Products(fTyped).Value(), scaleW_) : std::numeric_limits<double>::quiet_NaN();
     }
-    // The sum of w x held exactly; null once a product was not, or where
-    // the sum is held scaled.
-    const ExactSum* Products() const { return products_ && scaleW_ == 0 ? &sumWX_ : nullptr; }
+    // The sum of w x so read, held exactly (divided by 2^scaleW_).
+    ExactSum Products(bool fTyped) const {
+        ExactSum sum = sumWX_;
+        if (fTyped && typed_) sum.Add(corrections_);
+        return sum;
+    }
+    // Whether the sum of w x is held exactly and unscaled.
+    bool HoldsProducts() const { return products_ && scaleW_ == 0; }
     // The sums of w x and of w as sum 2^sumExponent and weight
-    // 2^weightExponent, where both are held exactly in Doubles and no
-    // decimal correction entered them; false otherwise.
-    bool BinarySums(double& sum, int& sumExponent, double& weight, int& weightExponent) const {
-        if (!exact_ || correction_ != 0 || !(weight_ > 0)) return false;
+    // 2^weightExponent, where both are held exactly in Doubles and the
+    // reading took no decimal correction into them; false otherwise.
+    bool BinarySums(bool fTyped, double& sum, int& sumExponent, double& weight, int& weightExponent) const {
+        if (!exact_ || (fTyped && typed_ && correction_ != 0) || !(weight_ > 0)) return false;
         sum = sum_;
         sumExponent = sumExponent_;
         weight = weight_;
         weightExponent = weightExponent_;
         return true;
     }
-    // The mean, empty where a sum was not held exactly: the exact sum of
-    // w x over weights (a sum of weights held as given) rounded once, or
-    // else the sums kept in Doubles, whose quotient takes in the values'
+    // The mean so read, empty where a sum was not held exactly: the exact
+    // sum of w x over weights (a sum of weights held as given) rounded once,
+    // or else the sums kept in Doubles, whose quotient takes in the values'
     // decimal corrections (DecimalDeviation.h) through its exact remainder.
-    std::optional<double> Mean(const HeldWeights& weights) const {
-        if (products_ && weights.Exponent() == 0 && scaleW_ == 0 && weights.Held() > 0) {
-            // A sum of w x beyond a Double leaves the mean to the sums below.
-            double mean = 0;
-            if (!PlainQuotient(sumWX_, weights.Sum(), mean)) mean = ExactQuotient(sumWX_, weights.Sum());
-            if (std::isfinite(mean)) return mean;
-        } else if (products_ && weights.Held() > 0) {
-            // Both sums held scaled: their quotient scaled back, exact where
-            // the mean is a normal Double.
-            const double mean = std::ldexp(ExactQuotient(sumWX_, weights.Sum()), scaleW_ - weights.Exponent());
-            if (std::isfinite(mean) && (mean == 0 || std::fabs(mean) >= 0x1p-1022)) return mean;
+    std::optional<double> Mean(const HeldWeights& weights, bool fTyped) const {
+        if (products_ && weights.Held() > 0) {
+            const ExactSum sum = Products(fTyped);
+            if (weights.Exponent() == 0 && scaleW_ == 0) {
+                // A sum of w x beyond a Double leaves the mean to the sums below.
+                double mean = 0;
+                if (!PlainQuotient(sum, weights.Sum(), mean)) mean = ExactQuotient(sum, weights.Sum());
+                if (std::isfinite(mean)) return mean;
+            } else {
+                // Both sums held scaled: their quotient scaled back, exact
+                // where the mean is a normal Double.
+                const double mean = std::ldexp(ExactQuotient(sum, weights.Sum()), scaleW_ - weights.Exponent());
+                if (std::isfinite(mean) && (mean == 0 || std::fabs(mean) >= 0x1p-1022)) return mean;
+            }
         }
         if (!exact_ || !(weight_ > 0)) return std::nullopt;
+        const double correction = fTyped && typed_ ? correction_ : 0;
         const double q = sum_ / weight_;
-        const double mean = correction_ == 0 ? q : q + (std::fma(-q, weight_, sum_) + correction_) / weight_;
+        const double mean = correction == 0 ? q : q + (std::fma(-q, weight_, sum_) + correction) / weight_;
         return std::ldexp(mean, sumExponent_ - weightExponent_);
     }
 
 private:
     // Adds x at weight w to the sums kept in Doubles, or gives them up.
     void AddToDoubles(const DecimalValue& x, double w);
+    // Takes in x's decimal correction while every value is typed.
+    void AddTyped(const DecimalValue& x, double w);
     // Adds w x to the sum of products exactly; false where it cannot. Weights
     // far from 1 (the first one fixes it) are held divided by a power of two,
     // so that weights of 1e300 or of the subnormals keep every product exact.
@@ -307,6 +330,11 @@ private:
 
     ExactSum sumWX_;        // held divided by 2^scaleW_
     bool products_ = true;  // every product w x went into sumWX_ exactly
+    // sum w c of the values' decimal corrections c, held as sumWX_, while
+    // every value is typed.
+    ExactSum corrections_;
+    bool typed_ = true;
+    bool pending_ = true;  // typed_ or exact_
     bool started_ = false;
     int scaleW_ = 0;
     bool exact_ = true;
@@ -335,13 +363,19 @@ public:
     int WeightExponent() const { return weights_.Exponent(); }
     double HeldWeight() const { return weights_.Held(); }
     double HeldWeightAt(int weightExponent) const { return weights_.HeldAt(weightExponent); }
+    // The sum of weights held at an exponent, exactly.
+    ExactSum HeldWeightSumAt(int weightExponent) const {
+        ExactSum sum = weights_.Sum();
+        sum.Scale(weights_.Exponent() - weightExponent);
+        return sum;
+    }
     double Unit() const { return weights_.Unit(); }
     const DecimalValue& Shift() const { return shift_; }
     // The sum of w x over the weight rounded once where a Double holds that
     // sum exactly (ExactMean), else the shift plus the mean deviation.
     double Mean() const;
     // The sum of w x rounded once (not finite beyond a Double): what a Sum shows.
-    double SumOfProducts() const { return exact_.SumOfProducts(); }
+    double SumOfProducts() const { return exact_.SumOfProducts(exact_.Typed()); }
     // The mean divided by 2^ScaleExponent(), with every digit where the mean
     // itself would be subnormal.
     double ScaledMean() const;
@@ -499,11 +533,18 @@ public:
 
     int32_t Count() const { return count_; }
     double Weight() const { return weights_.Value(); }
-    // As WeightedMoments::Mean.
+    // Whether every value of both fields was typed: the pair is then read
+    // as decimals, else as stored.
+    bool Typed() const;
+    // As WeightedMoments::Mean, in the pair's reading.
     double MeanX() const;
     double MeanY() const;
     // The mean of the differences x - y (an infinity beyond a Double).
-    double MeanDifference() const { return Unscaled(HeldMeanDifference(), SumExponent()); }
+    double MeanDifference() const;
+    // MeanX less MeanY exactly, rounded once, from the exact sums of w x and
+    // w y where both are kept and held as given (else empty): the mean of
+    // the differences at any magnitude of the values.
+    std::optional<double> ExactMeanDifference() const;
     // Weighted central sums of squares and products (infinities where a sum
     // exceeds a Double).
     double Mxx() const { return Unscaled(Settled().mxx_, 2 * scaleX_ + SumsExponent()); }

@@ -155,7 +155,7 @@ TEST_F(CompareTest, ASubnormalWeightReadFirstIsNoInfiniteT) {
 }
 
 // Weights of 1, 2, 3 and 7 times 5e-324: the means are sum w x / sum w of
-// the stored values (exact fractions), rounded once.
+// the typed decimals (exact fractions), rounded once.
 TEST_F(CompareTest, SubnormalWeightsGiveTheExactMeans) {
     const double u = 5e-324;
     AppendRows({{"a", N, 1.5, N, 0.1, u},
@@ -167,8 +167,8 @@ TEST_F(CompareTest, SubnormalWeightsGiveTheExactMeans) {
     ASSERT_TRUE(Run(AddScenario(db, s))) << engine->get_ErrorInfo();
     const auto rows = ReadResultRows(db, "Out1");
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Num(rows[0], "MeanX"), 2.738461538461538);
-    EXPECT_EQ(Num(rows[0], "MeanY"), 1.9769230769230768);
+    EXPECT_EQ(Num(rows[0], "MeanX"), 2.7384615384615385);
+    EXPECT_EQ(Num(rows[0], "MeanY"), 1.976923076923077);
 }
 
 // Six weights of 5e-324 beside one of 2, the heavy record first, last and

@@ -139,5 +139,78 @@ TEST_F(OneReadingTest, EachFigureIsExactOverOneReading) {
     for (const auto& [k, value] : points) EXPECT_EQ(Num(q[static_cast<size_t>(k)], "Value"), value) << k;
 }
 
+// Typed fields read as their decimals in every figure written from them.
+// References: Python's fractions over the typed decimals.
+//   a: 1.0000008, -0.9999992, 1, -1: sum 1.6e-6, mean 4e-7 (the stored
+//      values give 1.600000000046009e-06 and 4.0000000001150227e-07);
+//   b: the same at weights 1e12: sum 1600000;
+//   l: a ledger, 12345.67, -12345.67, 0.01, 12345.67, -12345.66 at counts
+//      250000, 250000, 3, 250001, 250001: sum 2500.04, mean 2500.04 / 1000005;
+//   s: two levels at decimal weights adding up to 315.007: DF_Pooled 313.007.
+class TypedFieldsTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        std::vector<std::vector<Variant>> rows;
+        for (const char* g : {"a", "b"})
+            for (double x : {1.0000008, -0.9999992, 1.0, -1.0})
+                rows.push_back({g, "m", x, x, 0.0, g[0] == 'a' ? 1 : 1e12});
+        const double amounts[] = {12345.67, -12345.67, 0.01, 12345.67, -12345.66};
+        const double counts[] = {250000, 250000, 3, 250001, 250001};
+        for (int i = 0; i < 5; ++i) rows.push_back({"l", "m", amounts[i], amounts[i], 0.0, counts[i]});
+        const double weights[] = {81.752, 25.759, 15.601, 99.056, 32.256, 60.583};
+        const double values[] = {1, 2, 4, 3, 5, 8};
+        for (int i = 0; i < 6; ++i) rows.push_back({"s", i < 3 ? "m" : "n", values[i], values[i], 0.0, weights[i]});
+        AppendRows(rows);
+    }
+};
+
+TEST_F(TypedFieldsTest, SumsMeansAndDifferencesTakeTheDecimals) {
+    const std::map<std::string, std::pair<double, double>> sumMean = {
+        {"a", {1.6e-6, 4e-7}}, {"b", {1600000, 4e-7}}, {"l", {2500.04, 0.0025000274998625005}}};
+    StoredScenario describe;
+    describe.flagsNotGiven = StoredScenario::Unset::Off;
+    describe.subType = "Describe";
+    describe.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"W", "W", 1}};
+    describe.options = {{"Mean", true}, {"Sum", true}};
+    ASSERT_TRUE(Run(AddScenario(db, describe))) << engine->get_ErrorInfo();
+    for (const auto& [g, expected] : sumMean) {
+        const auto r = ReadResultRows(db, "Out1", "G1 = '" + g + "'");
+        ASSERT_EQ(r.size(), 1u) << g;
+        EXPECT_EQ(Num(r[0], "Sum"), expected.first) << g;
+        EXPECT_EQ(Num(r[0], "Mean"), expected.second) << g;
+    }
+
+    // Compare and Paired Fields: MeanX, and MeanDiff beside y = 0, are the
+    // same mean.
+    for (const char* subType : {"Compare", "Paired Fields"}) {
+        StoredScenario pair;
+        pair.subType = subType;
+        pair.family = subType[0] == 'C' ? "P" : "N";
+        pair.fields = {{"G1", "G", 1}, {"X2", "X", 1}, {"Y", "Y", 1}, {"W", "W", 1}};
+        pair.options = {{"MeanXY", true}, {"NPPair_Sign", true}};
+        ASSERT_TRUE(Run(AddScenario(db, pair))) << engine->get_ErrorInfo();
+        for (const auto& [g, expected] : sumMean) {
+            const auto r = ReadResultRows(db, "Out1", "G1 = '" + g + "'");
+            ASSERT_EQ(r.size(), 1u) << g;
+            if (subType[0] == 'C') {
+                EXPECT_EQ(Num(r[0], "MeanX"), expected.second) << g;
+            }
+            EXPECT_EQ(Num(r[0], "MeanDiff"), expected.second) << subType << g;
+        }
+    }
+
+    // The two-sample t-test: the pooled degrees of freedom are the exact sum
+    // of the weights less 2, rounded once.
+    StoredScenario ttest;
+    ttest.family = "G";
+    ttest.subType = "Two Sample t-Test";
+    ttest.fields = {{"G1", "G", 1}, {"G2", "C", 1}, {"X1", "X", 1}, {"W", "W", 1}};
+    ASSERT_TRUE(Run(AddScenario(db, ttest))) << engine->get_ErrorInfo();
+    const auto t = ReadResultRows(db, "Out1", "G1 = 's'");
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_EQ(Num(t[0], "DF_Pooled"), 313.007);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -53,11 +53,16 @@ TTestRow TwoSampleTTest(const CellSums& first, const CellSums& second, CZValue& 
     VarianceFromCentred("N-1", n1, m2First, var1, unit);
     VarianceFromCentred("N-1", n2, m2Second, var2, unit);
 
-    // Pooled variance: one variance common to both values.
-    const double pooled = (m2Second + m2First) / ((n2 - unit) + (n1 - unit));
+    // Pooled variance: one variance common to both values, over the exact
+    // sum of both weights less 2, rounded once.
+    ExactSum degrees = first.moments.HeldWeightSumAt(we);
+    degrees.Add(second.moments.HeldWeightSumAt(we));
+    degrees.Add(-2 * unit);
+    const double pooledDegrees = degrees.Value();
+    const double pooled = (m2Second + m2First) / pooledDegrees;
     if (pooled > 0) {
         const double se = std::sqrt(pooled / n2 + pooled / n1);
-        const double df = std::ldexp(n2 + n1 - 2 * unit, we);
+        const double df = std::ldexp(pooledDegrees, we);
         r.dfPooled = df;
         r.tPooled = std::ldexp(meanDiff / se, we / 2);
         r.probPooled = z.Quarn_CalcProb("T", *r.tPooled, df, 0);
