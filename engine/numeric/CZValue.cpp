@@ -1025,6 +1025,28 @@ double CZValue::Quarn_Poisson(double dblMean, double dblLnMean, int32_t y) {
     return Probability01(ToDouble(std::exp(e)));
 }
 
+// P(B <= k) = I_(1-p)(n - k, k + 1) (Abramowitz and Stegun 26.5.24), with
+// 1 - p and p handed on apart so that neither is formed from the other. Two
+// large parameters take their joint expansion, on the side of the smaller
+// tail, with lambda = (n + 1) p - (k + 1) formed from p itself.
+double CZValue::Quarn_BinomialLowerTail(int64_t n, int64_t k, double p) {
+    ProcScope scope(ErrStack(), "Quarn_BinomialLowerTail");
+    if (n < 0 || !(p >= 0 && p <= 1)) vb::Raise(vb::err::kInvalidProcedureCall);
+    if (k < 0) return 0;
+    if (k >= n || p == 0) return 1;
+    if (p == 1) return 0;
+    const Extended a = static_cast<Extended>(n - k), b = static_cast<Extended>(k) + 1;
+    if (a >= kBothLargeFrom && b >= kBothLargeFrom) {
+        // (n + 1) p to its last bit, as the rounded product and its error,
+        // since lambda cancels most of it.
+        const Extended trials = static_cast<Extended>(n) + 1;
+        const Extended product = trials * p;
+        const Extended lambda = (product - b) + std::fma(trials, static_cast<Extended>(p), -product);
+        return Probability01(ToDouble(lambda >= 0 ? BetaBothLarge(a, b, lambda) : 1 - BetaBothLarge(b, a, -lambda)));
+    }
+    return Probability01(ToDouble(IncompleteBeta(a, b, 1 - static_cast<Extended>(p), p)));
+}
+
 // Q_KS(z) = 2 sum (-1)^(j-1) exp(-2 j^2 z^2), or for small z its equivalent
 // 1 - sqrt(2 pi)/z sum exp(-(2j-1)^2 pi^2 / (8 z^2)), three terms of each.
 double CZValue::Quarn_CalcKSProb(double z) {

@@ -61,6 +61,12 @@ public:
     // dblLnMean; 0 for y < 0.
     double Quarn_Poisson(double dblMean, double dblLnMean, int32_t y);
 
+    // The binomial's lower tail P(B <= k) for B of n trials with chance p
+    // of each, formed directly at any n (its upper tail P(B > k) is
+    // Quarn_BinomialLowerTail(n, n - k - 1, 1 - p)); 0 for k < 0, 1 for
+    // k >= n. Raises error 5 for n < 0 or p outside [0, 1].
+    double Quarn_BinomialLowerTail(int64_t n, int64_t k, double p);
+
     // Kolmogorov-Smirnov limiting probability Q(z) = P(D sqrt(n) > z), its
     // tail formed directly: 0 only below the smallest Double (z beyond 19.3).
     double Quarn_CalcKSProb(double z);

@@ -492,3 +492,24 @@ TEST(CZValueFactorials, CacheMustBeMadeFirst) {
     z.Quarn_FactorialInit();
     EXPECT_TRUE(Relative(z.Quarn_Binomial(6, 3), 20, 1e-13));
 }
+
+// The binomial's lower tail against sums of its terms at 60 digits (mpmath
+// 1.3.0, each term from loggamma, summed from k outwards), p taken as the
+// Double it is: small n, one and both parameters large, and a far tail.
+TEST(CZValueFactorials, BinomialLowerTail) {
+    CZValue z;
+    struct Case {
+        int64_t n, k;
+        double p, expected;
+    };
+    const Case cases[] = {
+        {20, 5, 0.3, 0.41637082944748142627},           {3, 1, 0.5, 0.5},
+        {1000, 250, 0.3, 0.00025980303652893141881},    {200000, 59000, 0.3, 5.1832689379389550945e-7},
+        {200000, 61000, 0.3, 0.99999945482257298375},   {10000000, 2999000, 0.3, 0.24519256374147806472},
+        {1000000000, 5, 1e-8, 0.067085961933199903688}, {1000000000000, 99999000000, 0.1, 0.00042905597289468832534}};
+    for (const Case& c : cases)
+        EXPECT_TRUE(Relative(z.Quarn_BinomialLowerTail(c.n, c.k, c.p), c.expected, 2e-15)) << c.n << " " << c.k;
+    EXPECT_EQ(z.Quarn_BinomialLowerTail(10, -1, 0.5), 0.0);
+    EXPECT_EQ(z.Quarn_BinomialLowerTail(10, 10, 0.5), 1.0);
+    EXPECT_EQ(ErrorNumber([&] { z.Quarn_BinomialLowerTail(10, 3, 1.5); }), vb::err::kInvalidProcedureCall);
+}
