@@ -57,6 +57,8 @@ public:
     // fails) and the raw scan `rawSql` on sqlite3; extraRaw, when given, is
     // timed and added to the raw side (for work such as writing residual rows).
     BenchResult Measure(const ScenarioRows& s, const std::string& rawSql, const std::function<void()>& extraRaw = {});
+    // Runs the scenario alone (failing loudly when the run fails): its seconds.
+    double RunSeconds(const ScenarioRows& s);
 
 private:
     std::string path_;
