@@ -59,6 +59,9 @@ public:
     BenchResult Measure(const ScenarioRows& s, const std::string& rawSql, const std::function<void()>& extraRaw = {});
     // Runs the scenario alone (failing loudly when the run fails): its seconds.
     double RunSeconds(const ScenarioRows& s);
+    // The scenario over `input` (the engine side) against the same scenario
+    // over its own input, its plain twin (the raw side).
+    BenchResult RunTwins(const ScenarioRows& plain, const std::string& input);
 
 private:
     std::string path_;

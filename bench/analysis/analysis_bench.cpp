@@ -154,6 +154,15 @@ double BenchContext::RunSeconds(const ScenarioRows& s) {
     return Seconds(t);
 }
 
+BenchResult BenchContext::RunTwins(const ScenarioRows& plain, const std::string& input) {
+    ScenarioRows twin = plain;
+    twin.input = input;
+    BenchResult r;
+    r.rawSeconds = RunSeconds(plain);
+    r.engineSeconds = RunSeconds(twin);
+    return r;
+}
+
 BenchResult BenchContext::Measure(const ScenarioRows& s, const std::string& rawSql,
                                   const std::function<void()>& extraRaw) {
     int32_t id = AddScenario(s);

@@ -63,15 +63,10 @@ static BenchCase
             // As the user writes it in SQLite's own SQL.
             rawsqlite::Execute(c.Path(), "CREATE VIEW KeyedView AS SELECT K || '' AS K, C20, X1 FROM Keyed");
         }
-        ScenarioRows table = {.subType = "Crosstab",
-                              .input = "Keyed",
-                              .output1 = "BenchCrosstabKeyed",
-                              .fields = {{"K", "G"}, {"C20", "C"}, {"X1", "X"}},
-                              .options = {{"XType", "C"}, {"XRowPCnt", true}}};
-        ScenarioRows view = table;
-        view.input = "KeyedView";
-        BenchResult r;
-        r.rawSeconds = c.RunSeconds(table);
-        r.engineSeconds = c.RunSeconds(view);
-        return r;
+        const ScenarioRows table = {.subType = "Crosstab",
+                                    .input = "Keyed",
+                                    .output1 = "BenchCrosstabKeyed",
+                                    .fields = {{"K", "G"}, {"C20", "C"}, {"X1", "X"}},
+                                    .options = {{"XType", "C"}, {"XRowPCnt", true}}};
+        return c.RunTwins(table, "KeyedView");
     });

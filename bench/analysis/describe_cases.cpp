@@ -182,12 +182,7 @@ BenchCase describeDates("Describe of ISO date texts (raw: the days as REAL)", 1.
         .input = "DatesAsDays",
         .fields = {{"G", "G"}, {"D", "X"}, {"T", "X"}},
         .options = {{"Mean", On}, {"VarStd", On}, {"VarNRadio", "N-1"}, {"Range", On}, {"Sum", On}}};
-    ScenarioRows texts = numbers;
-    texts.input = "DatesAsText";
-    BenchResult r;
-    r.rawSeconds = c.RunSeconds(numbers);
-    r.engineSeconds = c.RunSeconds(texts);
-    return r;
+    return c.RunTwins(numbers, "DatesAsText");
 });
 
 }  // namespace
