@@ -10,6 +10,7 @@
 #include "Runners.h"
 #include "ScenarioSchema.h"
 #include "StatsGeneral.h"
+#include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
 
@@ -212,6 +213,14 @@ std::string NotNumberMessage(const std::string& field, const std::string& table,
     literal += "'";
     const std::string missing = blob ? "IIF(typeof([" + field + "]) = 'blob', NULL, [" + field + "])"
                                      : "NULLIF([" + field + "], " + literal + ")";
+    double days = 0;
+    if (date && !blob && dao::RealOfText(text, days) && std::isfinite(days)) {
+        return where + "the number " + vb::CStr(days) +
+               ", which is no date: a date field holds the days since 30 December 1899, from -657434 (1 January "
+               "100) to 2958465 (31 December 9999). Correct that value, or analyse a query that reads it as days: "
+               "for seconds since 1970 (Unix time), one that selects [" +
+               field + "] / 86400.0 + 25569 AS [" + field + "] in place of [" + field + "].";
+    }
     if (date && !blob) {
         return where + "the text \"" + text +
                "\", which cannot be placed as a date: a date field is read as the days since 30 December 1899, "

@@ -46,7 +46,6 @@ GroupAggregate::GroupAggregate(dao::RecordsetPtr rs, int keys, std::vector<Aggre
         const dao::FieldPtr& f = rs_->Fields(k);
         keyFields_.push_back(f.get());
         collations_.push_back(keys::CollationOf(*f));
-        computed_.push_back(f->SourceTable().empty());
     }
     for (const Aggregate& a : aggregates_) {
         valueFields_.push_back(a.kind == Kind::kRows ? nullptr : rs_->Fields(a.field).get());
@@ -78,7 +77,7 @@ bool GroupAggregate::ReadAll() {
 // Adds the current record to its group; false where the result could differ
 // from the database's.
 bool GroupAggregate::AddRecord(int64_t record) {
-    if (!ReadKey()) return false;
+    ReadKey();
     size_t g = 0;
     if (const auto found = index_.find(probe_); found != index_.end()) {
         g = found->second;
@@ -95,8 +94,8 @@ bool GroupAggregate::AddRecord(int64_t record) {
 // database finds the keys equal. A number is an integer where it is one (1
 // and 1.0 are equal), else its Double; NOCASE text is its bytes with ASCII
 // letters folded, up to a zero byte (the collation reads no further), with
-// the length (see keys::AppendTextKey). False for text in a computed key.
-bool GroupAggregate::ReadKey() {
+// the length (see keys::AppendTextKey).
+void GroupAggregate::ReadKey() {
     probe_.clear();
     int64_t integer = 0;
     double real = 0;
@@ -122,7 +121,6 @@ bool GroupAggregate::ReadKey() {
                 break;
             case StoredKind::kText:
             case StoredKind::kBlob: {
-                if (kind == StoredKind::kText && computed_[static_cast<size_t>(k)]) return false;
                 probe_ += kind == StoredKind::kText ? 'T' : 'B';
                 keys::AppendTextKey(probe_, bytes,
                                     kind == StoredKind::kText ? collations_[static_cast<size_t>(k)]
@@ -131,7 +129,6 @@ bool GroupAggregate::ReadKey() {
             }
         }
     }
-    return true;
 }
 
 // A new group, its keys as the current record holds them.

@@ -11,9 +11,8 @@
 // records are read (which the database's sort keeps for tying records).
 //
 // It holds one entry per group, at most kMostGroups of them, and gives up
-// where its rows could differ from the database's: too many groups, text in
-// a key of a computed column (a view's expression: left to the query),
-// a sum of text, of integers that overflow, or beyond the largest Double
+// where its rows could differ from the database's: too many groups, a sum of
+// text, of integers that overflow, or beyond the largest Double
 // (the query's error or its refusal of an infinity is the run's then).
 // The caller then runs the grouped query instead.
 #pragma once
@@ -82,7 +81,7 @@ private:
     int CompareKey(const Stored& a, const Stored& b, int k) const;
     int CompareGroups(const Group& a, const Group& b) const;
     bool AddRecord(int64_t record);
-    bool ReadKey();
+    void ReadKey();
     void AddGroup(int64_t record);
     bool AddValues(Group& group);
     bool AddProduct(dao::SqlSum& s, dao::Field::Stored kind, int64_t integer, double real, size_t a);
@@ -92,10 +91,11 @@ private:
     std::vector<Aggregate> aggregates_;
     size_t mostGroups_;
     std::vector<dao::Field*> keyFields_, valueFields_, weightFields_;
-    std::vector<keys::Collation> collations_;  // per key: how its text compares
-    std::vector<bool> computed_;               // per key: no table column
-    std::vector<Group> groups_;                // in the order they were first met
-    std::vector<size_t> order_;                // groups_ in key order
+    // Per key: how its text compares, a computed key's (a view's expression)
+    // as the database reports it for that expression, asked once.
+    std::vector<keys::Collation> collations_;
+    std::vector<Group> groups_;  // in the order they were first met
+    std::vector<size_t> order_;  // groups_ in key order
     std::unordered_map<std::string, size_t> index_;
     std::string probe_;  // the current record's canonical key
 };

@@ -180,9 +180,12 @@ void RunContext::RefuseTexts(const std::string& strTable, const std::vector<std:
         return;
     }
     if (field.empty()) return;
-    // A number beyond a double, as a REAL column reads it, is an infinity.
+    // A number beyond a double, as a REAL column reads it, is an infinity; a
+    // date field's finite one is a number of days that is no date.
     double number = 0;
-    if (!blob && dao::RealOfText(text, number)) throw dao::NotFiniteValue(field);
+    const NumberField* f = FindNumberField(strTable, field);
+    if (!blob && dao::RealOfText(text, number) && !(f && f->date && std::isfinite(number)))
+        throw dao::NotFiniteValue(field);
     throw dao::NotNumberValue(field, text, blob);
 }
 
@@ -254,11 +257,13 @@ std::string RunContext::DescFreqInit_Zelk(bool fFraction, int16_t intIntervals, 
             const std::string text(bytes);
             rs->Close();
             double number = 0;
-            if (kind == dao::Field::Stored::kText && dao::RealOfText(text, number))
-                return engine::NotFiniteMessage(strFields.at(static_cast<size_t>(intOffset + i)), strTable);
             const std::string& name = strFields.at(static_cast<size_t>(intOffset + i));
             const NumberField* f = FindNumberField(strTable, name);
-            return engine::NotNumberMessage(name, strTable, text, kind == dao::Field::Stored::kBlob, f && f->date);
+            // A date field's number of days that is no date comes as its text.
+            const bool date = f && f->date;
+            if (kind == dao::Field::Stored::kText && dao::RealOfText(text, number) && !(date && std::isfinite(number)))
+                return engine::NotFiniteMessage(name, strTable);
+            return engine::NotNumberMessage(name, strTable, text, kind == dao::Field::Stored::kBlob, date);
         }
         if (!std::isfinite(low.ToDouble()) || !std::isfinite(high.ToDouble())) {
             rs->Close();

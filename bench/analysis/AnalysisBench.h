@@ -57,6 +57,11 @@ public:
     // fails) and the raw scan `rawSql` on sqlite3; extraRaw, when given, is
     // timed and added to the raw side (for work such as writing residual rows).
     BenchResult Measure(const ScenarioRows& s, const std::string& rawSql, const std::function<void()>& extraRaw = {});
+    // Runs the scenario alone (failing loudly when the run fails): its seconds.
+    double RunSeconds(const ScenarioRows& s);
+    // The scenario over `input` (the engine side) against the same scenario
+    // over its own input, its plain twin (the raw side).
+    BenchResult RunTwins(const ScenarioRows& plain, const std::string& input);
 
 private:
     std::string path_;

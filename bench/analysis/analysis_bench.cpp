@@ -145,6 +145,24 @@ int32_t BenchContext::AddScenario(const ScenarioRows& s) {
     return id;
 }
 
+double BenchContext::RunSeconds(const ScenarioRows& s) {
+    const int32_t id = AddScenario(s);
+    const auto t = Clock::now();
+    Quantara engine;
+    if (!engine.RunScenario(id, vb::Variant(vb::ObjectPtr(db_))))
+        throw std::runtime_error(s.subType + " failed: " + engine.get_ErrorInfo());
+    return Seconds(t);
+}
+
+BenchResult BenchContext::RunTwins(const ScenarioRows& plain, const std::string& input) {
+    ScenarioRows twin = plain;
+    twin.input = input;
+    BenchResult r;
+    r.rawSeconds = RunSeconds(plain);
+    r.engineSeconds = RunSeconds(twin);
+    return r;
+}
+
 BenchResult BenchContext::Measure(const ScenarioRows& s, const std::string& rawSql,
                                   const std::function<void()>& extraRaw) {
     int32_t id = AddScenario(s);

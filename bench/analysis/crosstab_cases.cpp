@@ -1,6 +1,7 @@
 // Field comparison, correlation matrix and cross-tabulation against the raw
 // sorted scan of the same columns. Each case writes tables of its own names.
 #include "AnalysisBench.h"
+#include "RawSqlite.h"
 
 static BenchCase compareCase("Compare, 2 field pairs, weighted, all blocks", 2.0, [](BenchContext& c) {
     return c.Measure({.subType = "Compare",
@@ -49,4 +50,23 @@ static BenchCase
                           .fields = {{"G", "G"}, {"C20", "C"}, {"X1", "X"}, {"X2", "X"}, {"W", "W"}},
                           .options = {{"XType", "D"}, {"XRowPCnt", true}}},
                          "SELECT G, C20, X1, X2, W FROM Source ORDER BY G, C20");
+    });
+
+// A view that computes its text key (200 keys) against the same Crosstab
+// over the table it reads, made once.
+static BenchCase
+    crosstabComputedKey("Crosstab, count by a view's computed key (raw: by the table's)", 1.5, [](BenchContext& c) {
+        const dao::DatabasePtr& db = c.Db();
+        if (!db->TableDefs()->Contains("Keyed")) {
+            db->Execute("CREATE TABLE Keyed (K TEXT, C20 TEXT, X1 REAL)");
+            db->Execute("INSERT INTO Keyed SELECT G & F4 & F5, C20, X1 FROM Source");
+            // As the user writes it in SQLite's own SQL.
+            rawsqlite::Execute(c.Path(), "CREATE VIEW KeyedView AS SELECT K || '' AS K, C20, X1 FROM Keyed");
+        }
+        const ScenarioRows table = {.subType = "Crosstab",
+                                    .input = "Keyed",
+                                    .output1 = "BenchCrosstabKeyed",
+                                    .fields = {{"K", "G"}, {"C20", "C"}, {"X1", "X"}},
+                                    .options = {{"XType", "C"}, {"XRowPCnt", true}}};
+        return c.RunTwins(table, "KeyedView");
     });

@@ -2,12 +2,10 @@
 // of the same columns.
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 
 #include "AnalysisBench.h"
-#include "BenchClock.h"
-#include "Merivox6/Quantara.h"
 #include "RawSqlite.h"
+#include "vb/Conversions.h"
 
 namespace {
 
@@ -92,15 +90,6 @@ void BuildManyGroups(const dao::DatabasePtr& db) {
     dao::DBEngine().CommitTrans();
 }
 
-double RunSeconds(BenchContext& c, const ScenarioRows& s) {
-    const int32_t id = c.AddScenario(s);
-    const auto t = bench::Clock::now();
-    Quantara engine;
-    if (!engine.RunScenario(id, vb::Variant(vb::ObjectPtr(c.Db()))))
-        throw std::runtime_error("Describe failed: " + engine.get_ErrorInfo());
-    return bench::Seconds(t);
-}
-
 // The engine side runs with the t bands (95% and a user level), the raw side
 // is the same Describe without them.
 BenchCase describeManyGroups("Describe with t bands, 100,000 groups of 3 (raw: without)", 1.5, [](BenchContext& c) {
@@ -112,8 +101,8 @@ BenchCase describeManyGroups("Describe with t bands, 100,000 groups of 3 (raw: w
     ScenarioRows banded = plain;
     banded.options.insert({{"CI", On}, {"CITypeRadio", "t"}, {"CI95", On}, {"CIUser", int16_t(90)}});
     BenchResult r;
-    r.rawSeconds = RunSeconds(c, plain);
-    r.engineSeconds = RunSeconds(c, banded);
+    r.rawSeconds = c.RunSeconds(plain);
+    r.engineSeconds = c.RunSeconds(banded);
     return r;
 });
 
@@ -140,6 +129,60 @@ BenchCase describeIndexed("Describe by an indexed number field (raw: sorted by N
                       .fields = {{"K", "G"}, {"X1", "X"}},
                       .options = {{"Mean", On}, {"VarStd", On}, {"VarNRadio", "N-1"}}},
                      wrapped);
+});
+
+}  // namespace
+
+namespace {
+
+// Dates as other tools store them: a DATE column of ISO texts and a
+// DATETIME one with milliseconds, and the same days as REAL numbers, made
+// once with as many rows as the source table.
+void BuildDates(const dao::DatabasePtr& db) {
+    if (db->TableDefs()->Contains("DatesAsText")) return;
+    // Filled through a table of TEXT and REAL columns: the layer would write
+    // a date of its own into a DATE column with a time of day.
+    db->Execute("CREATE TABLE DatesMade (G TEXT, D TEXT, T TEXT, DD REAL, TT REAL)");
+    auto count = db->OpenRecordset("SELECT Count(*) AS N FROM Source", dao::dbOpenSnapshot);
+    const long long rows = count->Fields(0)->Value().ToLong();
+    count->Close();
+    std::mt19937_64 rng(20261210);
+    std::uniform_int_distribution<int> day(36526, 47483);  // 2000-01-01 to 2029-12-31
+    std::uniform_int_distribution<int64_t> millisecond(0, 86400000 - 1);
+    std::uniform_int_distribution<int> group(0, 9);
+    dao::DBEngine().BeginTrans();
+    auto rs = db->OpenRecordset("DatesMade", dao::dbOpenTable, dao::dbAppendOnly);
+    for (long long i = 0; i < rows; ++i) {
+        const double d = day(rng);
+        // The time of day as the date text's own quotient of milliseconds.
+        const double t = d + static_cast<double>(millisecond(rng)) / 86400000.0;
+        rs->AddNew();
+        rs->Fields(0)->Value("G0" + std::to_string(group(rng)));
+        rs->Fields(1)->Value(vb::DateToIso(vb::Date{d}).substr(0, 10));
+        rs->Fields(2)->Value(vb::DateToIso(vb::Date{t}));
+        rs->Fields(3)->Value(d);
+        rs->Fields(4)->Value(t);
+        rs->Update();
+    }
+    rs->Close();
+    dao::DBEngine().CommitTrans();
+    db->Execute("CREATE TABLE DatesAsText (G TEXT, D DATE, T DATETIME)");
+    db->Execute("INSERT INTO DatesAsText SELECT G, D, T FROM DatesMade");
+    db->Execute("CREATE TABLE DatesAsDays (G TEXT, D REAL, T REAL)");
+    db->Execute("INSERT INTO DatesAsDays SELECT G, DD, TT FROM DatesMade");
+    db->Execute("DROP TABLE DatesMade");
+}
+
+// The engine side reads the dates as texts, the raw side is the same
+// Describe of the same days stored as numbers.
+BenchCase describeDates("Describe of ISO date texts (raw: the days as REAL)", 1.2, [](BenchContext& c) {
+    BuildDates(c.Db());
+    const ScenarioRows numbers = {
+        .subType = "Describe",
+        .input = "DatesAsDays",
+        .fields = {{"G", "G"}, {"D", "X"}, {"T", "X"}},
+        .options = {{"Mean", On}, {"VarStd", On}, {"VarNRadio", "N-1"}, {"Range", On}, {"Sum", On}}};
+    return c.RunTwins(numbers, "DatesAsText");
 });
 
 }  // namespace

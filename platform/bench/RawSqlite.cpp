@@ -116,4 +116,9 @@ std::string QueryPlan(const std::string& path, const std::string& sql) {
     return plan;
 }
 
+void Execute(const std::string& path, const std::string& sql) {
+    Db d(path);
+    d.Exec(sql.c_str());
+}
+
 }  // namespace rawsqlite

@@ -398,6 +398,7 @@ public:
 private:
     void CheckUnbound(const char* what) const;
     bool TextNumber(const std::string& text, double& value) const;
+    void RefuseNoDate(double days) const;
     std::shared_ptr<FieldDef> def_;
     RecordsetState* rs_ = nullptr;
     int column_ = -1;

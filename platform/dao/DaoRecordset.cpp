@@ -589,6 +589,32 @@ namespace {
 // edit's buffer, nor a parked or missing row).
 bool ReadsStoredNumbers(const RecordsetState& s) { return s.editMode == 0 && !s.curParked && s.cur && !s.deleted; }
 
+// A date field's cell as its days, read directly: a number as it is, a
+// date's text read in place (vb::ParseIsoDate). 1 with the days, 0 for Null,
+// -1 where the general route decides (another text, bytes, a number that
+// falls on no date in a set that refuses it).
+int8_t StoredDays(sqlite3_value* cell, bool finiteOnly, double& value) {
+    switch (sqlite3_value_type(cell)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            value = sqlite3_value_double(cell);
+            return finiteOnly && !vb::IsDateSerial(value) ? -1 : 1;
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            const std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(cell)));
+            if (finiteOnly && text.empty()) return 0;
+            vb::Date date;
+            if (!vb::ParseIsoDate(text, date)) return -1;
+            value = date.serial;
+            return 1;
+        }
+        default:
+            return -1;
+    }
+}
+
 // A cell as a number of a field of `type`, read directly: 1 with the number,
 // 0 for Null, -1 where the general route decides (other field types, text,
 // bytes, a real in a Long field, an infinity the set refuses). A Yes/No or
@@ -596,6 +622,7 @@ bool ReadsStoredNumbers(const RecordsetState& s) { return s.editMode == 0 && !s.
 // is a number in a text field (one declared with no type, or STRING), whose
 // text form would keep 15 digits of it.
 int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value) {
+    if (type == dbDate) return StoredDays(cell, finiteOnly, value);
     if (type != dbDouble && type != dbLong && type != dbBoolean && type != dbCurrency && type != dbText &&
         type != dbMemo && type != 0)
         return -1;
@@ -637,7 +664,15 @@ bool Field::NumberValue(double& value) const {
     if (v.IsNull()) return false;
     if (s.finiteOnly && v.IsString()) return TextNumber(v.String(), value);
     value = v.ToDouble();
+    if (s.finiteOnly && def_->type == dbDate) RefuseNoDate(value);
     return true;
+}
+
+// A number of days in a date field that falls on no date of the years 100 to
+// 9999 (seconds since 1970 stored as days, for one) is refused as a text
+// that is no date is, naming the field.
+void Field::RefuseNoDate(double days) const {
+    if (std::isfinite(days) && !vb::IsDateSerial(days)) throw NotNumberValue(def_->name, vb::NumberToSql(days));
 }
 
 // A text or bytes of a column without a declared number type (a computed
@@ -655,6 +690,7 @@ bool Field::TextNumber(const std::string& text, double& value) const {
     if (text.empty()) return false;
     if (!RealOfText(text, value)) throw NotNumberValue(def_->name, text);
     if (!std::isfinite(value)) throw NotFiniteValue(def_->name);
+    if (def_->type == dbDate) RefuseNoDate(value);
     return true;
 }
 

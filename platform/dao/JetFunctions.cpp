@@ -285,20 +285,32 @@ void JetNumber(sqlite3_context* ctx, int, sqlite3_value** argv) {
 //
 // jet_days(value) is jet_number(value) but for a text that is a date
 // (vb::ParseIsoDate: YYYY-MM-DD with a time, to the fraction of a second),
-// which is its days since 30 December 1899, the time of day the fraction.
+// which is its days since 30 December 1899, the time of day the fraction. A
+// number of days that falls on no date of the years 100 to 9999 (seconds
+// since 1970 stored as days) comes back as its text, for the caller to find
+// by its type and refuse, as the record set refuses it.
 void JetDays(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     sqlite3_value* v = argv[0];
-    if (sqlite3_value_type(v) == SQLITE_TEXT) {
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_TEXT) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         vb::Date date;
+        if (vb::ParseIsoDate(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))), date)) {
+            if (IsWhole(date.serial)) return sqlite3_result_int64(ctx, static_cast<int64_t>(date.serial));
+            return sqlite3_result_double(ctx, date.serial);
+        }
+        double number = 0;
         try {
-            if (vb::ParseIsoDate(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v))), date)) {
-                if (IsWhole(date.serial)) return sqlite3_result_int64(ctx, static_cast<int64_t>(date.serial));
-                return sqlite3_result_double(ctx, date.serial);
-            }
+            if (ReadText(v, number) == TextRead::kNumber && !vb::IsDateSerial(number))
+                return sqlite3_result_value(ctx, v);
         } catch (const std::bad_alloc&) {
             return sqlite3_result_error_nomem(ctx);
         }
+    } else if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && std::isfinite(sqlite3_value_double(v)) &&
+               !vb::IsDateSerial(sqlite3_value_double(v))) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (!p) return sqlite3_result_error_nomem(ctx);
+        return sqlite3_result_text(ctx, p, sqlite3_value_bytes(v), SQLITE_TRANSIENT);
     }
     JetNumber(ctx, argc, argv);
 }

@@ -447,44 +447,57 @@ std::string DateToIso(Date date) {
     return text;
 }
 
+namespace {
+
+// The number that n decimal digits at p spell; false where one is no digit.
+bool ReadDigits(const char* p, int n, int& value) {
+    value = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+        if (digit > 9) return false;
+        value = value * 10 + static_cast<int>(digit);
+    }
+    return true;
+}
+
+bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+}  // namespace
+
+bool IsDateSerial(double days) { return days >= kFirstDateSerial && days < kLastDateSerial + 1; }
+
 bool ParseIsoDate(std::string_view text, Date& out) {
+    // Read in place by the digits' fixed positions: YYYY-MM-DD, then a blank
+    // or a T and HH:MM, then :SS, then a dot and the fraction's digits.
+    const char* p = text.data();
+    const size_t n = text.size();
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (n < 10 || !ReadDigits(p, 4, y) || p[4] != '-' || !ReadDigits(p + 5, 2, mo) || p[7] != '-' ||
+        !ReadDigits(p + 8, 2, d))
+        return false;
     // The fraction of the second as fraction / scale (up to nine digits: a
     // date's Double holds no finer time).
     int64_t fraction = 0, scale = 1;
-    std::string copy(Trim(text));
-    char sep = 0;
-    int consumed = 0;
-    int fields = std::sscanf(copy.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &consumed);
-    if (fields != 3) return false;
-    size_t pos = size_t(consumed);
-    if (pos < copy.size()) {
-        sep = copy[pos];
-        if (sep != ' ' && sep != 'T') return false;
-        int more = 0;
-        int timeFields = std::sscanf(copy.c_str() + pos + 1, "%2d:%2d%n", &h, &mi, &more);
-        if (timeFields != 2) return false;
-        pos += size_t(more) + 1;
-        if (pos < copy.size() && copy[pos] == ':') {
-            int sec = 0;
-            if (std::sscanf(copy.c_str() + pos + 1, "%2d%n", &s, &sec) != 1) return false;
-            pos += size_t(sec) + 1;
-            if (pos < copy.size() && copy[pos] == '.') {
-                ++pos;
-                const size_t digits = pos;
-                for (; pos < copy.size() && copy[pos] >= '0' && copy[pos] <= '9'; ++pos) {
-                    if (pos - digits >= 9) continue;
-                    fraction = fraction * 10 + (copy[pos] - '0');
-                    scale *= 10;
-                }
+    if (n > 10) {
+        if (n < 16 || (p[10] != ' ' && p[10] != 'T') || !ReadDigits(p + 11, 2, h) || p[13] != ':' ||
+            !ReadDigits(p + 14, 2, mi))
+            return false;
+        if (n > 16 && (n < 19 || p[16] != ':' || !ReadDigits(p + 17, 2, s))) return false;
+        if (n > 19) {
+            if (n == 20 || p[19] != '.') return false;
+            for (size_t i = 20; i < n; ++i) {
+                const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+                if (digit > 9) return false;
+                if (i >= 29) continue;
+                fraction = fraction * 10 + digit;
+                scale *= 10;
             }
         }
-        if (pos != copy.size()) return false;
     }
-    if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59) return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 100 || mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 59) return false;
+    if (d > kMonthDays[mo - 1] + (mo == 2 && IsLeapYear(y) ? 1 : 0)) return false;  // 2023-02-30 and alike
     Date date = DateSerial(y, mo, d);
-    DateParts check = SplitDate(date);
-    if (check.day != d || check.month != mo) return false;  // 2023-02-30 and alike
     // The time of day as one quotient, so that a whole second gives what
     // TimeSerial gives and a fraction of one is kept.
     const int64_t second = (int64_t(h) * 3600 + mi * 60 + s) * scale + fraction;

@@ -113,7 +113,14 @@ DateParts SplitDate(Date date);
 Date Now();
 // "YYYY-MM-DD HH:MM:SS" (time part omitted when it is midnight and dateOnly).
 std::string DateToIso(Date date);
-// Parses "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS]", "YYYY-MM-DDTHH:MM:SS"; false if not a date.
+// The days of the first and the last date (100-01-01 and 9999-12-31).
+inline constexpr double kFirstDateSerial = -657434;
+inline constexpr double kLastDateSerial = 2958465;
+// Whether a number of days falls on a date of the years 100 to 9999.
+bool IsDateSerial(double days);
+// Parses "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS" and
+// "YYYY-MM-DD HH:MM:SS.f" (any number of digits), a T in place of the blank,
+// years 100 to 9999; false for any other text.
 bool ParseIsoDate(std::string_view text, Date& out);
 
 // --- Format ------------------------------------------------------------------

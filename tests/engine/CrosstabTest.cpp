@@ -297,6 +297,27 @@ TEST_F(CrosstabTest, SingleRowValueLeavesTheMeasuresNull) {
         EXPECT_TRUE(IsNull(chi[0], c)) << c;
 }
 
+// 2,450 row keys by 20 columns, one record in each cell: DF (20 - 1)(2450 - 1)
+// = 46,531 and the counts are written whole; every expected count is
+// 20 * 2450 / 49000 = 1, so X^2 = 0 and its upper tail 1.
+TEST_F(CrosstabTest, ChiSquareOfALargeTableKeepsItsCountsAndDF) {
+    SqliteRows(dbPath, "CREATE TABLE Wide (r TEXT, c TEXT)");
+    SqliteRows(dbPath,
+               "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 48999) INSERT INTO Wide "
+               "SELECT printf('r%04d', i / 20), printf('c%02d', i % 20) FROM n");
+    ASSERT_TRUE(Run(AddCrosstab("C", {{"r", "G", 1}, {"c", "C", 1}}, true, "Wide"))) << engine->get_ErrorInfo();
+    auto chi = ReadQueryRows(db, "SELECT * FROM Out2;");
+    ASSERT_EQ(chi.size(), 1u);
+    EXPECT_EQ(Num(chi[0], "Rows"), 2450);
+    EXPECT_EQ(Num(chi[0], "Columns"), 20);
+    EXPECT_EQ(Num(chi[0], "DF"), 46531);
+    EXPECT_EQ(Num(chi[0], "Count"), 49000);
+    EXPECT_EQ(Num(chi[0], "MinExpected"), 1);
+    EXPECT_EQ(Num(chi[0], "MaxExpected"), 1);
+    EXPECT_EQ(Num(chi[0], "Chi-Square"), 0);
+    EXPECT_EQ(Num(chi[0], "Prob"), 1);
+}
+
 TEST_F(CrosstabTest, MissingValueRuleAppliesToValuesAndWeights) {
     // Missing value 2: the value 2 is left out, and so is the record whose weight is 2.
     AppendRows({{"r", "a", 1.0, N, N, 1.0},

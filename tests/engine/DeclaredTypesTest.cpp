@@ -160,4 +160,45 @@ TEST_F(DeclaredTypes, ADateThatCannotBePlacedIsNamed) {
     EXPECT_FALSE(db->TableDefs()->Contains("Out1"));
 }
 
+// A date field holds the days of the years 100 to 9999 and dates in the
+// help's forms only: seconds since 1970 and a date of one-digit month and day
+// are refused naming the field, by the records read and by the grouped query.
+TEST_F(DeclaredTypes, ADateFieldHoldsDaysOfDatesOnly) {
+    const StoredScenario describe = StoredScenario::Of("P", "Describe", {{"sold", "X", 1}}, {{"Mean", true}});
+    const StoredScenario sum =
+        StoredScenario::Of("P", "Crosstab", {{"region", "G", 1}, {"note", "C", 1}, {"sold", "X", 1}}, {{"XType", "S"}});
+    const auto refusal = [&](StoredScenario s) {
+        s.input = "Shop";
+        EXPECT_FALSE(Run(AddScenario(db, s)));
+        EXPECT_FALSE(db->TableDefs()->Contains("Out1"));
+        return engine->get_ErrorInfo();
+    };
+    // 1 January 100 and 31 December 9999 at noon are dates.
+    Sqlite(
+        "UPDATE Shop SET sold = -657434 WHERE price = 3.80037; UPDATE Shop SET sold = 2958465.5 WHERE price = 0.00005");
+    StoredScenario range = describe;
+    range.input = "Shop";
+    range.options = {{"Range", true}};
+    ASSERT_TRUE(Run(AddScenario(db, range))) << engine->get_ErrorInfo();
+    const auto rows = ReadResultRows(db, "Out1", "DataField = 'sold'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Num(rows[0], "Minimum"), -657434.0);
+    EXPECT_EQ(Num(rows[0], "Maximum"), 2958465.5);
+    db->TableDefs()->Delete("Out1");
+
+    Sqlite("UPDATE Shop SET sold = 1704412800 WHERE price = 3.80037");
+    const std::string seconds =
+        "The field [sold] of [Shop] holds the number 1704412800, which is no date: a date field holds the days since "
+        "30 December 1899, from -657434 (1 January 100) to 2958465 (31 December 9999). Correct that value, or analyse "
+        "a query that reads it as days: for seconds since 1970 (Unix time), one that selects [sold] / 86400.0 + 25569 "
+        "AS [sold] in place of [sold].";
+    EXPECT_EQ(refusal(describe), seconds);
+    EXPECT_EQ(refusal(sum), seconds);
+    Sqlite("UPDATE Shop SET sold = '2024-1-5' WHERE price = 3.80037");
+    EXPECT_EQ(refusal(describe).substr(0, 86),
+              "The field [sold] of [Shop] holds the text \"2024-1-5\", which cannot be placed as a date");
+    EXPECT_EQ(refusal(sum).substr(0, 86),
+              "The field [sold] of [Shop] holds the text \"2024-1-5\", which cannot be placed as a date");
+}
+
 }  // namespace

@@ -620,7 +620,11 @@ std::string CXTab::CreateChi_b(const std::string& ChiTableName) {
     }
     AddOutputField(tdf, "DataField", dao::dbText, ordinal, 64);
     for (const char* c : {"Count", "MinExpected", "MaxExpected"}) AddOutputField(tdf, c, dao::dbDouble, ordinal);
-    for (const char* c : {"Columns", "Rows", "DF"}) AddOutputField(tdf, c, dao::dbInteger, ordinal);
+    // The counts as Longs, and DF, (Columns - 1)(Rows - 1), as a Double, which
+    // holds it whole beyond a Long: any table the Crosstab makes fits them.
+    AddOutputField(tdf, "Columns", dao::dbLong, ordinal);
+    AddOutputField(tdf, "Rows", dao::dbLong, ordinal);
+    AddOutputField(tdf, "DF", dao::dbDouble, ordinal);
     for (const char* c : {"Chi-Square", "Prob", "Phi-Coefficient", "Coeff_of_Contingency", "Cramer's_V"}) {
         AddOutputField(tdf, c, dao::dbDouble, ordinal);
     }
@@ -1037,14 +1041,13 @@ void CXTab::WriteChi(int j, double g, const std::vector<char>& colFlags, const s
         if (colFlags[static_cast<size_t>(i)] && colValues[static_cast<size_t>(i)] > 0) ++c;
     }
     const int32_t r = chi_.rows;
-    const int32_t df = (c - 1) * (r - 1);
-    if (df > 32767 || df < -32768) throw vb::VbError(6, "Overflow", "WriteChi");
+    const double df = static_cast<double>(int64_t{c - 1} * (r - 1));
     chiOut_->AddNew();
     WriteGroupValues(chiOut_, *fields_, groupValues_, {.groupFields = nG_ - 1, .count = "Count", .countValue = g});
     chiOut_->Fields(std::string_view("DataField"))->Value(DataFieldName(j));
-    chiOut_->Fields(std::string_view("Columns"))->Value(static_cast<int16_t>(c));
-    chiOut_->Fields(std::string_view("Rows"))->Value(static_cast<int16_t>(r));
-    chiOut_->Fields(std::string_view("DF"))->Value(static_cast<int16_t>(df));
+    chiOut_->Fields(std::string_view("Columns"))->Value(c);
+    chiOut_->Fields(std::string_view("Rows"))->Value(r);
+    chiOut_->Fields(std::string_view("DF"))->Value(df);
     if (r >= 2 && c >= 2 && chi_.valid && g > 0) {
         // The measures are ratios of the held sums; the statistic and the
         // expected values are scaled back.

@@ -193,6 +193,13 @@ TEST(Dates, IsoTextParses) {
     EXPECT_FALSE(ParseIsoDate("2023-02-30", d));
     EXPECT_FALSE(ParseIsoDate("yesterday", d));
     EXPECT_FALSE(ParseIsoDate("2023-07-04 25:00", d));
+    // Only those forms: two digits to a month, day, hour, minute and second,
+    // a digit after the dot, nothing around them, years 100 to 9999.
+    for (const char* other : {"2024-1-5", "2024-01-05 9:00", " 2024-01-05", "2024-01-05 12:00:00.", "2024-01-05Z",
+                              "0099-12-31", "+2024-01-05"})
+        EXPECT_FALSE(ParseIsoDate(other, d)) << other;
+    ASSERT_TRUE(ParseIsoDate("0100-01-01T00:00:00.0000000001", d));
+    EXPECT_EQ(d.serial, -657434.0);
 }
 
 TEST(Formats, NumericPatterns) {
