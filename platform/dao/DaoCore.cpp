@@ -34,9 +34,9 @@ void CheckName(std::string_view name) {
     for (unsigned char c : name) characters += (c & 0xC0) != 0x80 ? 1 : 0;
     if (characters > 64) Fail(err::kInvalidName, "The name '" + std::string(name) + "' is longer than 64 characters.");
     for (unsigned char c : name) {
-        if (c == ']' || c < 0x20 || c == 0x7f)
+        if (c < 0x20 || c == 0x7f)
             Fail(err::kInvalidName,
-                 "The name '" + std::string(name) + "' contains ']' or a control character, which names cannot hold.");
+                 "The name '" + std::string(name) + "' contains a control character, which names cannot hold.");
     }
 }
 
@@ -47,6 +47,15 @@ std::string QuoteId(std::string_view name) {
         if (c == '"') q += '"';
     }
     return q + "\"";
+}
+
+std::string Bracketed(std::string_view name) {
+    std::string b = "[";
+    for (char c : name) {
+        b += c;
+        if (c == ']') b += ']';
+    }
+    return b + "]";
 }
 
 std::string QuoteText(std::string_view text) {
@@ -290,7 +299,7 @@ void InferType(std::string_view declType, FieldDef& f) {
         }
     } else if (has("BLOB"))
         f.type = dbLongBinary;
-    else if (d.empty())
+    else if (d.empty() || d == "ANY")  // a STRICT table's ANY keeps values as given, as no type does
         f.type = dbText;
     else
         f.type = dbDouble;  // REAL, DOUBLE, FLOAT, NUMERIC, DECIMAL and the rest
