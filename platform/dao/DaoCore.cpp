@@ -40,32 +40,23 @@ void CheckName(std::string_view name) {
     }
 }
 
-std::string QuoteId(std::string_view name) {
-    std::string q = "\"";
-    for (char c : name) {
-        q += c;
-        if (c == '"') q += '"';
-    }
-    return q + "\"";
-}
-
-std::string Bracketed(std::string_view name) {
-    std::string b = "[";
-    for (char c : name) {
-        b += c;
-        if (c == ']') b += ']';
-    }
-    return b + "]";
-}
-
-std::string QuoteText(std::string_view text) {
-    std::string q = "'";
+namespace {
+// text between open and close, each close inside doubled.
+std::string Enclosed(std::string_view text, char open, char close) {
+    std::string e(1, open);
     for (char c : text) {
-        q += c;
-        if (c == '\'') q += '\'';
+        e += c;
+        if (c == close) e += close;
     }
-    return q + "'";
+    return e + close;
 }
+}  // namespace
+
+std::string QuoteId(std::string_view name) { return Enclosed(name, '"', '"'); }
+
+std::string Bracketed(std::string_view name) { return Enclosed(name, '[', ']'); }
+
+std::string QuoteText(std::string_view text) { return Enclosed(text, '\'', '\''); }
 
 std::string Fold(std::string_view s) {
     std::string r(s);
