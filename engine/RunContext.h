@@ -154,10 +154,10 @@ public:
     std::string Quarn_DataWhere(const std::string& strField) const;
     // The bracketed field's value where Quarn_DataWhere holds, else Null.
     std::string DataValueSql(const std::string& strField) const;
-    // The SQL condition, in parentheses, that a key value is not blank: not
-    // Null, and not a text that is empty once its blanks are trimmed (what
-    // an import leaves for an empty cell). jet_filled tests that without
-    // copying the value, as Trim would on every record.
+    // The SQL condition that a key value is not blank: not Null, and not a
+    // text of blanks only (spaces, tabs, line ends: what an import leaves for
+    // an empty cell; dao::IsBlankText). jet_filled tests that without copying
+    // the value, as a trim would on every record.
     static std::string NotBlankSql(const std::string& strValue) { return "jet_filled(" + strValue + ")"; }
     // A field's value for SQL that compares, sorts, groups, counts or adds
     // it: `strExpr` (the bracketed name when empty), or NULLIF(strExpr, '')

@@ -62,7 +62,7 @@ bool Open(RunContext& run, const std::function<std::string()>& sql, dao::Records
 
 // The scenario's row of the scenarios table joined to its options row, and
 // its field rows in ordinal order; false with the reason in err. The table
-// names go through the quoting, which refuses "]" and control characters.
+// names go through the quoting, which refuses control characters.
 bool OpenScenarioRows(RunContext& run, const TableNames& st, const std::string& n, dao::RecordsetPtr& rs,
                       dao::RecordsetPtr& fields, std::string& err) {
     const auto scenarioSql = [&] {

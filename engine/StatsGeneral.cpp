@@ -9,14 +9,17 @@
 
 std::string BracketName(const std::string& strName) {
     if (strName.empty()) throw vb::VbError(dao::err::kInvalidName, "A name cannot be empty.", "BracketName");
-    for (unsigned char c : strName) {
-        if (c == ']' || c < 0x20 || c == 0x7f)
+    std::string bracketed = "[";
+    for (char c : strName) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f)
             throw vb::VbError(dao::err::kInvalidName,
-                              "The name '" + strName +
-                                  "' contains ']' or a control character, which names cannot hold.",
+                              "The name '" + strName + "' contains a control character, which names cannot hold.",
                               "BracketName");
+        // "]]" in brackets stands for a "]" of the name.
+        bracketed += c == ']' ? "]]" : std::string(1, c);
     }
-    return "[" + strName + "]";
+    return bracketed + "]";
 }
 
 dao::RecordsetPtr OpenResultTable(const dao::DatabasePtr& db, const std::string& strName) {

@@ -19,9 +19,9 @@
 
 // --- names and files in Jet SQL ----------------------------------------------------------
 // A table or field name from a user's database as it goes into Jet SQL:
-// "[" + name + "]". A name that brackets cannot hold (empty, holding "]" or a
-// control character) raises VbError 3125 with a clear description instead of
-// changing the statement's meaning.
+// "[" + name + "]", each "]" of it written "]]" (another tool may have put one
+// in a name). A name that brackets cannot hold (empty, or holding a control
+// character) raises VbError 3125 with a clear description.
 std::string BracketName(const std::string& strName);
 
 // Opens a result table of db as an updatable dynaset by its name, which is

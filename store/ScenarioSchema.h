@@ -509,8 +509,8 @@ int16_t AnalysisSortOrder(std::string_view subType);
 std::string ScenarioTableOutputMessage(std::string_view outputName, const std::vector<std::string>& inUse = {});
 
 // A result table is made under its name as written: a name with a blank at
-// its start or end, or one no table can carry (a "]", a control character,
-// more than 64 characters), is refused by this message; the empty text for a
+// its start or end, or one no table can carry (a control character, more
+// than 64 characters), is refused by this message; the empty text for a
 // name a table can take. The wizard's last page and the run ask the same.
 std::string OutputTableNameMessage(std::string_view outputName);
 

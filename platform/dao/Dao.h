@@ -285,9 +285,10 @@ using PropertyPtr = std::shared_ptr<Property>;
 using QueryDefPtr = std::shared_ptr<QueryDef>;
 using RecordsetPtr = std::shared_ptr<Recordset>;
 
-// Names of tables, fields, indexes and queries: non-empty, no "]", no control
+// Names of tables, fields, indexes and queries: non-empty, no control
 // characters, at most 64 characters (UTF-8 characters, not bytes). Raises
-// 3125 otherwise.
+// 3125 otherwise. A "]" is a character as any other: Jet SQL writes it "]]"
+// in brackets.
 void CheckName(std::string_view name);
 
 // --- Property -----------------------------------------------------------------

@@ -34,29 +34,29 @@ void CheckName(std::string_view name) {
     for (unsigned char c : name) characters += (c & 0xC0) != 0x80 ? 1 : 0;
     if (characters > 64) Fail(err::kInvalidName, "The name '" + std::string(name) + "' is longer than 64 characters.");
     for (unsigned char c : name) {
-        if (c == ']' || c < 0x20 || c == 0x7f)
+        if (c < 0x20 || c == 0x7f)
             Fail(err::kInvalidName,
-                 "The name '" + std::string(name) + "' contains ']' or a control character, which names cannot hold.");
+                 "The name '" + std::string(name) + "' contains a control character, which names cannot hold.");
     }
 }
 
-std::string QuoteId(std::string_view name) {
-    std::string q = "\"";
-    for (char c : name) {
-        q += c;
-        if (c == '"') q += '"';
-    }
-    return q + "\"";
-}
-
-std::string QuoteText(std::string_view text) {
-    std::string q = "'";
+namespace {
+// text between open and close, each close inside doubled.
+std::string Enclosed(std::string_view text, char open, char close) {
+    std::string e(1, open);
     for (char c : text) {
-        q += c;
-        if (c == '\'') q += '\'';
+        e += c;
+        if (c == close) e += close;
     }
-    return q + "'";
+    return e + close;
 }
+}  // namespace
+
+std::string QuoteId(std::string_view name) { return Enclosed(name, '"', '"'); }
+
+std::string Bracketed(std::string_view name) { return Enclosed(name, '[', ']'); }
+
+std::string QuoteText(std::string_view text) { return Enclosed(text, '\'', '\''); }
 
 std::string Fold(std::string_view s) {
     std::string r(s);
@@ -294,7 +294,7 @@ void InferType(std::string_view declType, FieldDef& f) {
         }
     } else if (has("BLOB"))
         f.type = dbLongBinary;
-    else if (d.empty())
+    else if (d.empty() || d == "ANY")  // a STRICT table's ANY keeps values as given, as no type does
         f.type = dbText;
     else
         f.type = dbDouble;  // REAL, DOUBLE, FLOAT, NUMERIC, DECIMAL and the rest

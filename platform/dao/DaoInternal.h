@@ -31,6 +31,8 @@ inline constexpr const char* kCatalog = "_dao_catalog";
 std::string QuoteId(std::string_view name);
 // 'text' with embedded apostrophes doubled.
 std::string QuoteText(std::string_view text);
+// [name] with each "]" doubled, as Jet SQL writes a name.
+std::string Bracketed(std::string_view name);
 std::string Fold(std::string_view s);
 
 // Case-insensitive hashing for name lookups without allocation.

@@ -823,6 +823,12 @@ void Describe(RecordsetState& s) {
                     (def->type == dbText || def->type == dbMemo))
                     def->collatingOrder = CollatingOrderOf(coll);
             }
+            // Read through a view or a subquery, a column may compare by
+            // another collation than its table column's: a compound's
+            // column takes its left-most select's, whichever select SQLite
+            // names as the origin. Only a set on its own table is sure.
+            if (!(s.table && info == s.table) && (def->type == dbText || def->type == dbMemo))
+                def->collationOfQuery = true;
         } else {
             if (const char* decl = sqlite3_column_decltype(st, c)) InferType(decl, *def);
             // An expression (a view's "g COLLATE NOCASE", "lower(g)") has no
@@ -991,8 +997,19 @@ std::shared_ptr<TableInfo> NamedSource(DatabaseImpl& db, const std::string& src,
                                        std::optional<std::string>& catalogSql) {
     std::string name = bracketed ? src.substr(1, src.size() - 2) : src;
     // A table or query in the file opens whatever its name holds (another
-    // tool may have put a "]" in it); a name not found must be one this
+    // tool may have put a "]" in it): in brackets its "]" written "]]", as
+    // Jet SQL writes it, or as it stands; a name not found must be one this
     // layer could make.
+    if (bracketed && name.find("]]") != std::string::npos) {
+        std::string undoubled;
+        bool doubled = true;
+        for (size_t i = 0; doubled && i < name.size(); ++i) {
+            undoubled += name[i];
+            if (name[i] == ']') doubled = ++i < name.size() && name[i] == ']';
+        }
+        if (doubled)
+            if (auto named = db.FindTable(undoubled)) return named;
+    }
     auto named = db.FindTable(name);
     if (named) return named;
     CheckName(name);

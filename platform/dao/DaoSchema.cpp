@@ -651,7 +651,7 @@ RecordsetPtr TableDef::OpenRecordset(int16_t type, int32_t options) {
     auto d = db_.lock();
     if (!d) Fail(err::kInvalidOperation, "The table '" + name_ + "' has not been appended to a database.");
     // In brackets: a table named like a statement is opened, not run.
-    return OpenRecordsetOn(d, "[" + name_ + "]", type, options);
+    return OpenRecordsetOn(d, Bracketed(name_), type, options);
 }
 
 // --- QueryDef -----------------------------------------------------------------------------
@@ -715,7 +715,7 @@ int16_t QueryDef::Type() const {
 RecordsetPtr QueryDef::OpenRecordset(int16_t type, int32_t options) {
     auto d = db_.lock();
     if (!d) Fail(err::kObjectClosed, "The query's database is closed.");
-    if (!name_.empty() && d->FindTable(name_)) return OpenRecordsetOn(d, "[" + name_ + "]", type, options);
+    if (!name_.empty() && d->FindTable(name_)) return OpenRecordsetOn(d, Bracketed(name_), type, options);
     return OpenRecordsetOn(d, sql_, type, options);
 }
 

@@ -343,13 +343,14 @@ void KeptFinal(sqlite3_context* ctx) {
     kept->value = nullptr;
 }
 
-// --- Sum, Total, Avg: SQLite's own, with the floating-point sum held exactly ---
+// --- jet_sum, jet_avg: Jet SQL's Sum and Avg, the sum held exactly ---
 //
-// The sum is SqlSum's. Null is skipped; text and blobs count as SQLite
-// converts them. They serve as window functions too (the inverse step takes a
-// value out again). SQLite's aggregate context is zeroed memory: it holds a
-// pointer to the sum, made at the first input and freed by the final step,
-// which SQLite calls also when a statement stops early.
+// SQLite's sum and avg with the sum SqlSum's, rounded once: Null is skipped;
+// text and blobs count as SQLite converts them. The translator calls them for
+// Jet SQL's Sum and Avg; SQLite's own sum, total and avg stay as they are for
+// the SQL of users' views. SQLite's aggregate context is zeroed memory: it
+// holds a pointer to the sum, made at the first input and freed by the final
+// step, which SQLite calls also when a statement stops early.
 
 using SumState = SqlSum;
 
@@ -366,11 +367,11 @@ const SumState* HeldState(sqlite3_context* ctx) {
     return held ? *held : nullptr;
 }
 
-void AddValue(SumState& s, sqlite3_value* v, bool negate) {
+void AddValue(SumState& s, sqlite3_value* v) {
     if (sqlite3_value_numeric_type(v) == SQLITE_INTEGER)
-        s.AddInteger(sqlite3_value_int64(v), negate);
+        s.AddInteger(sqlite3_value_int64(v));
     else
-        s.AddReal(sqlite3_value_double(v), negate);
+        s.AddReal(sqlite3_value_double(v));
 }
 
 void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -378,15 +379,7 @@ void SumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
     SumState* s = StepState(ctx);
     if (!s) return sqlite3_result_error_nomem(ctx);
     ++s->count;
-    AddValue(*s, argv[0], false);
-}
-
-void SumInverse(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (IsNull(argv[0])) return;
-    SumState* s = StepState(ctx);
-    if (!s) return sqlite3_result_error_nomem(ctx);
-    --s->count;
-    AddValue(*s, argv[0], true);
+    AddValue(*s, argv[0]);
 }
 
 void SumValue(sqlite3_context* ctx) {
@@ -395,12 +388,6 @@ void SumValue(sqlite3_context* ctx) {
     if (!s->approximate) return sqlite3_result_int64(ctx, s->whole);
     if (s->overflow) return sqlite3_result_error(ctx, "integer overflow", -1);
     sqlite3_result_double(ctx, s->Approximate());
-}
-
-void TotalValue(sqlite3_context* ctx) {
-    const SumState* s = HeldState(ctx);
-    if (!s) return sqlite3_result_double(ctx, 0.0);
-    sqlite3_result_double(ctx, s->Value());
 }
 
 void AvgValue(sqlite3_context* ctx) {
@@ -475,19 +462,17 @@ void SumProductStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
         s->AddProduct(ia ? static_cast<double>(wa) : ra, ib ? static_cast<double>(wb) : rb);
 }
 
-// 1 for a value that is not blank, else 0: Null, and a text (or bytes) that
-// is empty once its spaces are trimmed, are blank. The same as
-// Trim(x) <> '' but for Null, without the copy Trim makes of every value.
+// 1 for a value that is not blank, else 0: Null, and a text (or bytes) of
+// blanks only (IsBlankText: spaces, tabs, line ends), are blank. The same as
+// a trim of every blank but for Null, without the copy a trim makes.
 void JetFilled(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const int type = sqlite3_value_type(argv[0]);
     if (type == SQLITE_NULL) return sqlite3_result_int(ctx, 0);
     if (type != SQLITE_TEXT && type != SQLITE_BLOB) return sqlite3_result_int(ctx, 1);
-    const auto* p = static_cast<const unsigned char*>(type == SQLITE_TEXT ? sqlite3_value_text(argv[0])
-                                                                          : sqlite3_value_blob(argv[0]));
-    const int n = sqlite3_value_bytes(argv[0]);
-    for (int i = 0; i < n; ++i)
-        if (p[i] != ' ') return sqlite3_result_int(ctx, 1);
-    sqlite3_result_int(ctx, 0);
+    const auto* p =
+        static_cast<const char*>(type == SQLITE_TEXT ? sqlite3_value_text(argv[0]) : sqlite3_value_blob(argv[0]));
+    const std::string_view bytes(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[0])));
+    sqlite3_result_int(ctx, IsBlankText(bytes) ? 0 : 1);
 }
 
 // Null for no input or a sum that is not finite.
@@ -538,19 +523,11 @@ void RegisterJetFunctions(sqlite3* db) {
                                    nullptr) != SQLITE_OK)
         throw vb::VbError(vb::err::kOutOfMemory,
                           "Could not register the SQL functions jet_sumproduct and jet_sumparts.");
-    // These replace SQLite's built-in sum, total and avg on this connection.
-    const struct {
-        const char* name;
-        void (*final)(sqlite3_context*);
-        void (*value)(sqlite3_context*);
-    } sums[] = {{"sum", FinalOf<SumValue>, SumValue},
-                {"total", FinalOf<TotalValue>, TotalValue},
-                {"avg", FinalOf<AvgValue>, AvgValue}};
-    for (const auto& f : sums)
-        if (sqlite3_create_window_function(db, f.name, 1, aggregate, nullptr, SumStep, f.final, f.value, SumInverse,
-                                           nullptr) != SQLITE_OK)
-            throw vb::VbError(vb::err::kOutOfMemory,
-                              std::string("Could not register the SQL function ") + f.name + ".");
+    if (sqlite3_create_function_v2(db, "jet_sum", 1, aggregate, nullptr, nullptr, SumStep, FinalOf<SumValue>,
+                                   nullptr) != SQLITE_OK ||
+        sqlite3_create_function_v2(db, "jet_avg", 1, aggregate, nullptr, nullptr, SumStep, FinalOf<AvgValue>,
+                                   nullptr) != SQLITE_OK)
+        throw vb::VbError(vb::err::kOutOfMemory, "Could not register the SQL functions jet_sum and jet_avg.");
 }
 
 }  // namespace dao

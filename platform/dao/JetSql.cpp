@@ -54,26 +54,29 @@ std::string Excerpt(std::string_view sql, size_t pos) {
 // Each scanner reads one token that starts at sql[i] into t and returns the
 // position after it.
 
-// [name]: the name between the brackets, which may hold neither a control
-// character nor another '['.
+// [name]: the name between the brackets, in which "]]" stands for one "]"
+// (another tool may have put one in a name); it may hold no control
+// character.
 size_t ScanBracket(std::string_view sql, size_t i, Token& t) {
-    const size_t close = sql.find(']', i + 1);
-    if (close == std::string_view::npos)
-        Fail(kErrBracket, "Invalid bracketing of name: '[' without its ']' at '" + Excerpt(sql, i) + "'.");
-    std::string_view name = sql.substr(i + 1, close - i - 1);
-    if (name.empty()) Fail(kErrBracket, "Invalid bracketing of name: an empty name '[]'.");
-    for (char ch : name) {
-        const auto u = static_cast<unsigned char>(ch);
+    std::string name;
+    size_t j = i + 1;
+    for (;; ++j) {
+        if (j >= sql.size())
+            Fail(kErrBracket, "Invalid bracketing of name: '[' without its ']' at '" + Excerpt(sql, i) + "'.");
+        if (sql[j] == ']') {
+            if (j + 1 >= sql.size() || sql[j + 1] != ']') break;
+            ++j;
+        }
+        const auto u = static_cast<unsigned char>(sql[j]);
         if (u < 0x20 || u == 0x7F)
-            Fail(kErrBracket, "The name [" + std::string(name.substr(0, 30)) +
-                                  "...] contains a control character, which a name may not hold.");
-        if (ch == '[')
             Fail(kErrBracket,
-                 "Invalid bracketing of name: '[' inside the name [" + std::string(name.substr(0, 30)) + "].");
+                 "The name [" + name.substr(0, 30) + "...] contains a control character, which a name may not hold.");
+        name += sql[j];
     }
+    if (name.empty()) Fail(kErrBracket, "Invalid bracketing of name: an empty name '[]'.");
     t.kind = Tok::Bracket;
-    t.text = std::string(name);
-    return close + 1;
+    t.text = std::move(name);
+    return j + 1;
 }
 
 // 'text' or "text": a doubled quote stands for one.
@@ -176,7 +179,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
         }
         if (c == ']')
             Fail(kErrBracket, "Invalid bracketing of name: ']' without its '[' at '" + Excerpt(sql, i) +
-                                  "' (a name may not contain ']').");
+                                  "' (a ']' in a name is written ']]').");
         Token t;
         t.pos = i;
         if (c == '[')
@@ -609,6 +612,12 @@ private:
         } else if (SameWord(name, "Last")) {
             arity(1);
             fn = "jet_last";
+        } else if (SameWord(name, "Sum")) {
+            arity(1);
+            fn = "jet_sum";
+        } else if (SameWord(name, "Avg")) {
+            arity(1);
+            fn = "jet_avg";
         }
         std::string s = fn + "(";
         for (size_t k = 0; k < args.size(); ++k) s += (k ? ", " : "") + args[k].sql;

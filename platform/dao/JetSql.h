@@ -3,7 +3,7 @@
 // The translator works on tokens and a light recursive structure (statement
 // clauses, parenthesised expressions, function arguments), never on raw text.
 // What it changes:
-//   [name]              -> "name"   (a name holding "]" or a control character is refused)
+//   [name]              -> "name"   ("]]" in it stands for "]"; a control character is refused)
 //   "text"              -> 'text'   (Jet reads double quotes as a string)
 //   #date#              -> 'YYYY-MM-DD HH:MM:SS' (the text the layer stores dates as;
 //                          m/d/yyyy or yyyy-mm-dd, optional time with AM/PM; a time
@@ -13,6 +13,8 @@
 //   IsNull(x)           -> -(x IS NULL)          (True is -1)
 //   First(x) / Last(x)  -> jet_first(x) / jet_last(x)   (the first / last non-Null value in
 //                          the order rows reach the aggregate; Null when there is none)
+//   Sum(x) / Avg(x)     -> jet_sum(x) / jet_avg(x)   (SQLite's sum and avg, the sum held
+//                          exactly and rounded once)
 //   a ^ b               -> jet_pow(a, b)
 //   a & b               -> jet_concat(a, b)      (Null & "x" = "x", Null & Null = Null)
 //   a / b               -> a / CAST(b AS REAL) (a Double quotient, as in Jet: 7 / 2 = 3.5)
@@ -62,9 +64,10 @@ TranslatedSql TranslateJetSql(std::string_view jetSql,
                               const std::function<std::string(const std::string& path)>& schemaFor);
 
 // Registers on a connection the SQL functions the translated SQL calls (jet_first,
-// jet_last, jet_pow, jet_concat, jet_mod, jet_like), and sum, total and avg in place
-// of SQLite's own: the same results, but a sum of doubles is held exactly and rounded
-// once, so it has the digits the engine's own sums have on every SQLite version. It also turns off SQLite's
+// jet_last, jet_pow, jet_concat, jet_mod, jet_like, jet_sum, jet_avg): jet_sum and
+// jet_avg give SQLite's sum and avg, but a sum of doubles is held exactly and rounded
+// once, so it has the digits the engine's own sums have on every SQLite version.
+// SQLite's own functions stay as they are, for the SQL of users' views. It also turns off SQLite's
 // reading of an unknown double-quoted name as a string in statements
 // (SQLITE_DBCONFIG_DQS_DML), so that a misspelt [name] fails instead of becoming text.
 void RegisterJetFunctions(sqlite3* db);

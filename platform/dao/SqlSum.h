@@ -1,5 +1,6 @@
-// The sum that Sum, Total and Avg form in this layer's SQL, for code that
-// adds outside SQL the values a query would add and must give its digits.
+// The sum that Jet SQL's Sum and Avg form in this layer (jet_sum, jet_avg),
+// for code that adds outside SQL the values a query would add and must give
+// its digits.
 //
 // Integer inputs are summed exactly as a 64-bit integer while every input is
 // one; Sum gives "integer overflow" when that running sum leaves the range.
@@ -12,7 +13,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -28,35 +28,28 @@ struct SqlSum {
     bool approximate = false;  // a non-integer input or an overflow seen
     bool overflow = false;     // the integer sum overflowed and no non-integer came since
 
-    // An integer input; negate takes it out again (a window's inverse step).
-    void AddInteger(int64_t w, bool negate = false) {
+    // An integer input.
+    void AddInteger(int64_t w) {
         if (!approximate) {
             int64_t next = 0;
-            if (!(negate ? __builtin_sub_overflow(whole, w, &next) : __builtin_add_overflow(whole, w, &next))) {
+            if (!__builtin_add_overflow(whole, w, &next)) {
                 whole = next;
                 return;
             }
             overflow = true;
             BecomeApproximate();
         }
-        if (!negate) {
-            AddWhole(w);
-        } else if (w == std::numeric_limits<int64_t>::min()) {
-            AddWhole(std::numeric_limits<int64_t>::max());
-            AddWhole(1);
-        } else {
-            AddWhole(-w);
-        }
+        AddWhole(w);
     }
     // Any other number input.
-    void AddReal(double x, bool negate = false) {
+    void AddReal(double x) {
         if (!approximate) BecomeApproximate();
-        if (!negate) overflow = false;
-        exact.Add(negate ? -x : x);
+        overflow = false;
+        exact.Add(x);
     }
     // The double sum: the exact sum rounded once.
     double Approximate() const { return exact.Value(); }
-    // Total's value (Sum's where it has one).
+    // The sum as a double (Sum's where it has one).
     double Value() const { return approximate ? Approximate() : static_cast<double>(whole); }
     // a * b, each product exact: an integer product while both are integers
     // and it fits, as SQL multiplies; else the exact product of the numbers.

@@ -8,10 +8,9 @@
 namespace dao {
 
 bool RealOfText(std::string_view text, double& value) {
-    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     size_t begin = 0, end = text.size();
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
+    while (begin < end && IsBlankChar(text[begin])) ++begin;
+    while (end > begin && IsBlankChar(text[end - 1])) --end;
     size_t i = begin;
     const auto digits = [&] {
         const size_t from = i;

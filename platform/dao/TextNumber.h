@@ -17,4 +17,15 @@ namespace dao {
 // untouched.
 bool RealOfText(std::string_view text, double& value);
 
+// Whether a character is one of those blanks, SQLite's white space.
+constexpr bool IsBlankChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Whether `text` is empty or holds those blanks only: what an empty cell of
+// an import leaves, a lone line end of a CSV's last column among them.
+constexpr bool IsBlankText(std::string_view text) {
+    for (char c : text)
+        if (!IsBlankChar(c)) return false;
+    return true;
+}
+
 }  // namespace dao

@@ -678,7 +678,7 @@ private slots:
 
     // Every output name a run refuses, the finish page refuses before it
     // saves, with the run's reason and the focus on the name's box: a blank
-    // at either end, a "]", the name of a query or of an index. The reference
+    // at either end, the name of a query or of an index. The reference
     // is the run of the scenario stored with that name past the page.
     void finishRefusesEveryOutputNameARunRefuses() {
         ExampleDatabase();
@@ -688,7 +688,7 @@ private slots:
         QCOMPARE(other.Exec("CREATE VIEW HeldByQuery AS SELECT 1 AS One; "
                             "CREATE INDEX HeldByIndex ON BloodPressureStudy (Age)"),
                  SQLITE_OK);
-        for (const char* name : {"BloodPressureStudy ", " bw_lead", "a]b", "HeldByQuery", "heldbyindex"}) {
+        for (const char* name : {"BloodPressureStudy ", " bw_lead", "HeldByQuery", "heldbyindex"}) {
             rec_.Reset();
             std::string refused;
             QString focus;

@@ -97,17 +97,20 @@ TEST_F(DataServices, InitDataTableFailures) {
               "The selected query expects parameters and cannot be used by Velmora.");
 }
 
-TEST_F(DataServices, NamesThatBracketsCannotHoldComeBackAsTheErrorText) {
+TEST_F(DataServices, NamesHoldingBracketsStayOneNameAndBadNamesComeBackAsTheErrorText) {
     AppendRows({{"a", kNull, 1.0, 2.0}});
     ASSERT_EQ(run.OpenDataRecordset("SELECT [X1] FROM [Data]"), "");
     const dao::RecordsetPtr before = run.DataRecordset();
 
-    // A field name that would otherwise read two columns.
+    // A "]" in a name leaves it one name: a field that would otherwise read
+    // two columns, a table that would otherwise add a condition, are names
+    // the table does not hold.
     FieldNames f = Fields({"X1], [X2"});
-    const std::string err = run.Quarn_InitDataTable("Data", f, 0, types, sizes);
-    EXPECT_NE(err.find("contains ']'"), std::string::npos) << err;
+    EXPECT_EQ(run.Quarn_InitDataTable("Data", f, 0, types, sizes),
+              "The selected query expects parameters and cannot be used by Velmora.");
     FieldNames ok = Fields({"X1"});
-    EXPECT_NE(run.Quarn_InitDataTable("Data] WHERE [X1", ok, 0, types, sizes).find("contains ']'"), std::string::npos);
+    EXPECT_EQ(run.Quarn_InitDataTable("Data] WHERE [X1", ok, 0, types, sizes),
+              "The input table or query 'Data] WHERE [X1' does not exist.");
     EXPECT_NE(run.Quarn_InitDataTable("Da\nta", ok, 0, types, sizes).find("control character"), std::string::npos);
     EXPECT_EQ(run.DataRecordset(), before);
 }

@@ -123,11 +123,55 @@ TEST_F(KeyCollation, EveryAnalysisGroupsEachKeyByItsOwnCollation) {
     }
 }
 
-// With blanks ignored, a compare value of Null, '' or blanks only is left out
+// A compound view's column compares as SQLite's GROUP BY compares it: by the
+// collation of its left-most select, whichever select SQLite names as the
+// column's origin.
+TEST_F(KeyCollation, ACompoundViewsKeyTakesItsLeftMostSelectsCollation) {
+    db->Execute("CREATE TABLE Halves (id INTEGER, r TEXT, g TEXT, x DOUBLE)");
+    for (const char* row : {"1, 'a', 'Male', 1", "2, 'a', 'female', 2", "3, 'a', 'MALE', 3", "4, 'a', 'Female', 4",
+                            "5, 'a', 'male', 5", "6, 'a', 'FEMALE', 6", "7, 'a', 'Male', 7", "8, 'a', 'female', 8"})
+        db->Execute(std::string("INSERT INTO Halves VALUES (") + row + ")");
+    db->Execute("CREATE VIEW Caseless AS SELECT r, g COLLATE NOCASE AS g, x FROM Halves WHERE id <= 4 "
+                "UNION ALL SELECT r, g, x FROM Halves WHERE id > 4");
+    db->Execute("CREATE VIEW Cased AS SELECT r, g, x FROM Halves WHERE id <= 4 "
+                "UNION ALL SELECT r, g COLLATE NOCASE, x FROM Halves WHERE id > 4");
+
+    // Female 2, 4, 6, 8; Male 1, 3, 5, 7.
+    ASSERT_TRUE(RunScenario(StoredScenario::Of("P", "Describe", {{"g", "G", 1}, {"x", "X", 1}}, {}), "Caseless"))
+        << engine->get_ErrorInfo();
+    std::vector<Row> out = ReadResultRows(db, "Out1");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(Num(out[0], "Count"), 4);
+    EXPECT_EQ(Num(out[0], "Mean"), 5);
+    EXPECT_EQ(Num(out[1], "Count"), 4);
+    EXPECT_EQ(Num(out[1], "Mean"), 4);
+    // As Crosstab's column field: two columns (after StatOutputID, DataField,
+    // r, DataType and RowSummary) of four records each.
+    ASSERT_TRUE(
+        RunScenario(StoredScenario::Of("P", "Crosstab", {{"r", "G", 1}, {"g", "C", 1}}, {{"XType", "C"}}), "Caseless"))
+        << engine->get_ErrorInfo();
+    const std::vector<std::string> names = enginetest::ColumnNames(db, "Out1");
+    ASSERT_EQ(names.size(), 7u);
+    out = ReadResultRows(db, "Out1", "DataType = 'Data: Count'");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(Num(out[0], names[5]), 4);
+    EXPECT_EQ(Num(out[0], names[6]), 4);
+
+    // With case on the left: the six spellings SQLite groups apart.
+    ASSERT_TRUE(RunScenario(StoredScenario::Of("P", "Describe", {{"g", "G", 1}, {"x", "X", 1}}, {}), "Cased"))
+        << engine->get_ErrorInfo();
+    EXPECT_EQ(ReadResultRows(db, "Out1").size(), 6u);
+}
+
+// With blanks ignored, a compare value of Null, '' or white space only is left out
 // by every analysis that has the option.
 TEST_F(KeyCollation, IgnoringBlanksLeavesOutEmptyTexts) {
     db->Execute("CREATE TABLE Blank (c TEXT, x DOUBLE)");
-    for (const char* row : {"'x', 1", "'x', 2", "'y', 4", "'y', 6", "'', 3", "' ', 5", "NULL, 7", "'  ', 9"})
+    // Tabs, line ends and form feeds are blanks too (a CSV made on another
+    // system leaves a carriage return in its last column).
+    for (const char* row :
+         {"'x', 1", "'x', 2", "'y', 4", "'y', 6", "'', 3", "' ', 5", "NULL, 7", "'  ', 9", "char(9), 10",
+          "char(13), 11", "char(10), 12", "char(13, 10), 13", "char(32, 9, 32), 14", "char(12), 15", "char(11), 16"})
         db->Execute(std::string("INSERT INTO Blank VALUES (") + row + ")");
     StoredScenario t = StoredScenario::Of("G", "Two Sample t-Test", {{"c", "C", 1}, {"x", "X", 1}}, {});
     t.input = "Blank";

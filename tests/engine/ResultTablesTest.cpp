@@ -282,7 +282,7 @@ TEST_F(ResultTables, KeyColumnsHoldWhatTheSourceHolds) {
 
 TEST(SqlNames, BracketsAndFileClauses) {
     EXPECT_EQ(BracketName("Sales 2024"), "[Sales 2024]");
-    EXPECT_THROW(BracketName("a]b"), vb::VbError);
+    EXPECT_EQ(BracketName("sheet [2024]"), "[sheet [2024]]]");
     EXPECT_THROW(BracketName(""), vb::VbError);
     EXPECT_THROW(BracketName(std::string("a\tb")), vb::VbError);
     EXPECT_EQ(InFileClause("/tmp/o'brien/kzp1.tmp"), "IN '/tmp/o''brien/kzp1.tmp'");

@@ -334,6 +334,7 @@ TEST_F(ScenarioLoading, ABlankOptionReadsAsANewScenarios) {
 }
 
 TEST_F(ScenarioLoading, TableNamesAreQuotedAndABadNameIsRefusedAsText) {
+    // A "]" leaves the name one name, which the database does not hold.
     const int32_t id = AddScenario(db, {});
     engine->putref_ScenarioDatabase(db);
     engine->put_ScenarioTbl("USysQuarnScenarios] WHERE 1=0 UNION SELECT * FROM [USysQuarnScenarios");
@@ -341,7 +342,7 @@ TEST_F(ScenarioLoading, TableNamesAreQuotedAndABadNameIsRefusedAsText) {
     engine->put_FieldTbl("USysQuarnFields");
     std::string err;
     EXPECT_FALSE(LoadLikeARun(*engine, id, err));
-    EXPECT_EQ(err.rfind("3125: ", 0), 0u) << err;
+    EXPECT_EQ(err.rfind("3078: ", 0), 0u) << err;
 
     engine->put_ScenarioTbl("USysQuarnScenarios");
     engine->put_FieldTbl("USysQuarnFields\x01");

@@ -194,7 +194,7 @@ std::string CNonParamChiSquare::GetWhereClause(const std::string& strName, int32
 std::string CNonParamChiSquare::Filter() const {
     std::string filter;
     // Without a missing-value mode and with blanks counted, Null is a value;
-    // blanks ignored, so is a text that is empty once trimmed.
+    // blanks ignored, so is a text of blanks only.
     const std::string value = z_->ValueSql(table_, compare_);
     if (!z_->MissingType().empty() || !fBlanks_) filter = GetWhereClause(value, compareType_);
     if (!fBlanks_) filter += "and " + RunContext::NotBlankSql(value) + " ";

@@ -7,6 +7,7 @@
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
 #include "RunContext.h"
+#include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
 
@@ -145,7 +146,7 @@ std::string GroupFamily::Run(const Steps& steps, CompareCells& cells) {
 
 namespace {
 
-// Null, or a text or bytes empty once their spaces are trimmed.
+// Null, or a text or bytes of blanks only, as jet_filled finds them.
 bool IsBlank(const dao::Field& field) {
     int64_t integer = 0;
     double real = 0;
@@ -155,7 +156,7 @@ bool IsBlank(const dao::Field& field) {
             return true;
         case dao::Field::Stored::kText:
         case dao::Field::Stored::kBlob:
-            return bytes.find_first_not_of(' ') == std::string_view::npos;
+            return dao::IsBlankText(bytes);
         default:
             return false;
     }

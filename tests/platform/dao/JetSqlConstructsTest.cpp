@@ -52,7 +52,8 @@ const std::vector<Case>& Cases() {
          {"low", "high"}},
         {"IsNull",
          "SELECT Sum(IsNull([Yield])), Sum(IsNull([Region] & [Dose])) FROM [Trial Data]",
-         "SELECT Sum((-(\"Yield\" IS NULL))), Sum((-(jet_concat(\"Region\", \"Dose\") IS NULL))) FROM \"Trial Data\"",
+         "SELECT jet_sum((-(\"Yield\" IS NULL))), jet_sum((-(jet_concat(\"Region\", \"Dose\") IS NULL))) FROM \"Trial "
+         "Data\"",
          {"-1|0"}},
         {"First and Last",
          "SELECT First([Yield]), Last([Dose]) FROM [Trial Data]",
@@ -116,7 +117,7 @@ const std::vector<Case>& Cases() {
          {"5", "1"}},
         {"IN '<file>'",
          "SELECT [K], Sum([V]) FROM [Extra] IN '/data/other file.db' GROUP BY [K]",
-         "SELECT \"K\", Sum(\"V\") FROM \"ext\".\"Extra\" GROUP BY \"K\" ORDER BY 1",
+         "SELECT \"K\", jet_sum(\"V\") FROM \"ext\".\"Extra\" GROUP BY \"K\" ORDER BY 1",
          {"1|1.5", "2|3"}},
         {"INSERT INTO IN '<file>'",
          "INSERT INTO [Extra] IN 'other.db' ([K], [V]) SELECT [ID], [Dose] FROM [Trial Data] WHERE [ID] = 4",
@@ -137,7 +138,7 @@ const std::vector<Case>& Cases() {
          {"NULL|1", "2|2", "5|1", "10|1"}},
         {"sorted GROUP BY of an unlisted field",
          "SELECT Sum([ID]) FROM [Trial Data] GROUP BY [Flag]",
-         "SELECT Sum(\"ID\") FROM \"Trial Data\" GROUP BY \"Flag\" ORDER BY \"Flag\"",
+         "SELECT jet_sum(\"ID\") FROM \"Trial Data\" GROUP BY \"Flag\" ORDER BY \"Flag\"",
          {"9", "6"}},
         {"double-quoted strings",
          "SELECT Count(*) FROM [Trial Data] WHERE [Region] = \"NORTH\" Or [Region] = \"it's\"",
@@ -159,7 +160,7 @@ const std::vector<Case>& Cases() {
         {"nested",
          "SELECT Sum(IIf(IsNull([Yield]), 0, IIf((0 <= [Yield]) And ([Yield] <= 11), [Yield] ^ 2, 0))) "
          "FROM [Trial Data]",
-         "SELECT Sum(CASE WHEN (-(\"Yield\" IS NULL)) THEN 0 ELSE CASE WHEN (0 <= \"Yield\") AND (\"Yield\" <= 11) "
+         "SELECT jet_sum(CASE WHEN (-(\"Yield\" IS NULL)) THEN 0 ELSE CASE WHEN (0 <= \"Yield\") AND (\"Yield\" <= 11) "
          "THEN jet_pow(\"Yield\", 2) ELSE 0 END END) FROM \"Trial Data\"",
          {"169.8125"}},
     };

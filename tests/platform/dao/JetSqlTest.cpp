@@ -328,37 +328,54 @@ TEST_F(JetSqlTest, FirstAndLastKeepRowOrderWhenGroupingSortsManyRows) {
     EXPECT_EQ(rows, (std::vector<std::string>{"0|1|1", "1|1|1", "2|1|1", "3|1|1", "4|1|1"}));
 }
 
-TEST_F(JetSqlTest, SumTotalAndAvgAreCompensatedAndKeepSqlitesIntegerAndNullRules) {
+TEST_F(JetSqlTest, SumAndAvgAreCompensatedAndKeepSqlitesIntegerAndNullRules) {
     // 1e16 + 1 rounds back to 1e16 in a double: an uncompensated sum of 1e16, 1, -1e16 is 0.
     Exec("CREATE TABLE w (id INTEGER PRIMARY KEY, g TEXT, x)");
     Exec("INSERT INTO w (g, x) VALUES ('r', 1e16), ('r', 1.0), ('r', -1e16), ('r', 1.0), "
          "('n', NULL), ('i', 9007199254740993), ('i', 1), ('t', '12'), ('t', 3), ('u', 'abc'), ('u', 3)");
-    EXPECT_EQ(
-        Rows("SELECT g, Sum(x), typeof(Sum(x)), Total(x), Avg(x) FROM w GROUP BY g"),
-        (std::vector<std::string>{"i|9007199254740994|integer|9.00719925474099e+15|4.5035996273705e+15",
-                                  "n|NULL|null|0|NULL", "r|2|real|2|0.5", "t|15|integer|15|7.5", "u|3|real|3|1.5"}));
-    EXPECT_EQ(Value("SELECT Sum(x), Total(x), Avg(x) FROM w WHERE 0"), "NULL|0|NULL");
-    EXPECT_EQ(SqlRows("SELECT sum(DISTINCT x) FROM w WHERE g = 'r'"), (std::vector<std::string>{"1"}));
-    // As a window function over a sliding frame (so values also leave the sum): rows 2 to 4.
-    EXPECT_EQ(SqlRows("SELECT s FROM (SELECT id, sum(x) OVER (ORDER BY id ROWS 2 PRECEDING) AS s FROM w) "
-                      "WHERE id = 4"),
-              (std::vector<std::string>{"-1e+16"}));
-    EXPECT_EQ(SqlRows("SELECT s + 1e16 FROM (SELECT id, sum(x) OVER (ORDER BY id ROWS 2 PRECEDING) AS s FROM w) "
-                      "WHERE id = 4"),
-              (std::vector<std::string>{"2"}));
+    EXPECT_EQ(Rows("SELECT g, Sum(x), typeof(Sum(x)), Avg(x) FROM w GROUP BY g"),
+              (std::vector<std::string>{"i|9007199254740994|integer|4.5035996273705e+15", "n|NULL|null|NULL",
+                                        "r|2|real|0.5", "t|15|integer|7.5", "u|3|real|1.5"}));
+    EXPECT_EQ(Value("SELECT Sum(x), Avg(x) FROM w WHERE 0"), "NULL|NULL");
 
     // Integers alone: a running sum past the 64-bit range is an error for Sum, a double
-    // for Total and Avg; a double among them makes every sum a double.
+    // for Avg; a double among them makes every sum a double.
     Exec("CREATE TABLE big (x)");
     Exec("INSERT INTO big VALUES (9223372036854775807), (1), (-10)");
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db_, "SELECT sum(x) FROM big", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db_, Translate("SELECT Sum(x) FROM big").c_str(), -1, &st, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_step(st), SQLITE_ERROR);
     EXPECT_STREQ(sqlite3_errmsg(db_), "integer overflow");
     sqlite3_finalize(st);
-    EXPECT_EQ(Value("SELECT Total(x), Avg(x) FROM big"), "9.22337203685478e+18|3.07445734561826e+18");
+    EXPECT_EQ(Value("SELECT Avg(x) FROM big"), "3.07445734561826e+18");
     Exec("INSERT INTO big VALUES (0.5)");
     EXPECT_EQ(Value("SELECT Sum(x), typeof(Sum(x)) FROM big"), "9.22337203685478e+18|real");
+
+    // SQL that is not translated (a user's view) keeps SQLite's own sum, total and avg:
+    // the sums of 3.3, 3.4, 3.7 over a sliding frame as a connection without the
+    // layer's functions gives them, to the bit (10.399999999999999 on SQLite 3.40
+    // where the exact sum rounds to 10.4).
+    Exec("CREATE TABLE s (id INTEGER PRIMARY KEY, y REAL)");
+    Exec("INSERT INTO s (y) VALUES (3.3), (3.4), (3.7), (3.3), (3.6)");
+    const std::string own = "SELECT sum(y) OVER (ORDER BY id ROWS 2 PRECEDING), total(y) OVER (ORDER BY id), "
+                            "avg(y) OVER (ORDER BY id ROWS 2 PRECEDING) FROM s ORDER BY id";
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &plain), SQLITE_OK);
+    Exec("CREATE TABLE s (id INTEGER PRIMARY KEY, y REAL)", plain);
+    Exec("INSERT INTO s (y) VALUES (3.3), (3.4), (3.7), (3.3), (3.6)", plain);
+    const auto bits = [&](sqlite3* db) {
+        std::vector<double> values;
+        sqlite3_stmt* q = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, own.c_str(), -1, &q, nullptr), SQLITE_OK);
+        while (sqlite3_step(q) == SQLITE_ROW)
+            for (int c = 0; c < 3; ++c) values.push_back(sqlite3_column_double(q, c));
+        sqlite3_finalize(q);
+        return values;
+    };
+    const std::vector<double> sqlite = bits(plain);
+    sqlite3_close(plain);
+    ASSERT_EQ(sqlite.size(), 15u);
+    EXPECT_EQ(bits(db_), sqlite);
 
     // jet_sumproduct(x, w) adds each product exactly: 8 x 1.6 + 5.6 x 1.3 is
     // 20.0800000000000018... (20.080000000000002), the rounded products add

@@ -75,8 +75,10 @@ TEST_F(NamesAndValues, NamesAnotherToolGaveWithABracketOpenAsNames) {
     EXPECT_EQ(ids("a]b"), std::vector<long>({7, 8}));
     EXPECT_EQ(ids("v]w"), std::vector<long>({70, 80}));
     EXPECT_EQ(ids("] SELECT * FROM [Src"), std::vector<long>({9}));
-    // A name that is in the database under no spelling is still refused as a name.
-    EXPECT_EQ(ErrorOf([&] { ids("x]y"); }), dao::err::kInvalidName);
+    // In brackets as Jet SQL writes it, "]]" for each "]".
+    EXPECT_EQ(ids("a]]b"), std::vector<long>({7, 8}));
+    // A name that is in the database under no spelling is not found.
+    EXPECT_EQ(ErrorOf([&] { ids("x]y"); }), dao::err::kNoInputTable);
     // A table's own object opens it by its name in any kind of set.
     db->Execute("CREATE TABLE [SELECT * FROM Src] (id LONG)");
     dao::RecordsetPtr rs = db->TableDefs()->Item("SELECT * FROM Src")->OpenRecordset(dao::dbOpenDynaset);

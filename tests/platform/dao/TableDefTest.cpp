@@ -122,21 +122,20 @@ TEST_F(TableDefTest, LookupErrorsAndNames) {
     auto again = db->CreateTableDef("USYSSCEN");
     again->Fields()->Append(again->CreateField("X", dbLong));
     EXPECT_EQ(ErrorOf([&] { db->TableDefs()->Append(again); }), err::kTableExists);
-    // Names that could escape quoting are refused before any SQL is built.
-    EXPECT_EQ(ErrorOf([&] { db->CreateTableDef("Bad]Name"); }), err::kInvalidName);
+    // Names with control characters are refused before any SQL is built.
     EXPECT_EQ(ErrorOf([&] { db->CreateTableDef(std::string("Tab\tle")); }), err::kInvalidName);
-    auto td = db->CreateTableDef("Fine");
-    EXPECT_EQ(ErrorOf([&] { td->CreateField("a]b", dbText); }), err::kInvalidName);
-    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("x]; DROP TABLE usysScen"); }), err::kInvalidName);
-    // A quote in a name is just a character.
-    auto q = db->CreateTableDef("Joe's \"Table\"");
-    q->Fields()->Append(q->CreateField("Col\"1", dbText, 10));
+    // A name that would escape quoting is one name the database does not hold.
+    EXPECT_EQ(ErrorOf([&] { db->OpenRecordset("x]; DROP TABLE usysScen"); }), err::kNoInputTable);
+    EXPECT_TRUE(db->TableDefs()->Contains("usysScen"));
+    // A quote or a bracket in a name is just a character.
+    auto q = db->CreateTableDef("Joe's \"Table\" [1]");
+    q->Fields()->Append(q->CreateField("Col\"1]", dbText, 10));
     db->TableDefs()->Append(q);
-    auto rs = db->OpenRecordset("Joe's \"Table\"");
+    auto rs = db->OpenRecordset("Joe's \"Table\" [1]");
     rs->AddNew();
-    rs->Fields("col\"1")->Value("v");
+    rs->Fields("col\"1]")->Value("v");
     rs->Update();
-    EXPECT_EQ(db->TableDefs()->Item("joe's \"table\"")->RecordCount(), 1);
+    EXPECT_EQ(db->TableDefs()->Item("joe's \"table\" [1]")->RecordCount(), 1);
 }
 
 TEST_F(TableDefTest, RulesHoldThroughRecordsetsAndSqlAlike) {
