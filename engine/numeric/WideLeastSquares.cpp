@@ -160,6 +160,7 @@ void WideGram::Reset(int columns) {
     scale_ = 0;
     unscale_ = 1;
     scaled_ = false;
+    handedOver_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
     lastWeight_ = 0;
@@ -182,7 +183,7 @@ void WideGram::Weigh(long double w) {
 }
 
 bool WideGram::HoldsEveryRow() const {
-    if (heaviest_ > lightest_ * 1e16L) return false;
+    if (handedOver_ || heaviest_ > lightest_ * 1e16L) return false;
     for (const std::vector<double>* sums : {&gramHi_, &gramLo_, &rightHi_, &rightLo_})
         for (const double v : *sums)
             if (!std::isfinite(v)) return false;
@@ -330,6 +331,49 @@ WideExtended WideGram::Right(int i) const {
     if (powers_) return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
     const size_t at = At(i, p_);
     return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+void WideGram::Factor(GivensLeastSquares& factor) const {
+    const size_t p = static_cast<size_t>(p_);
+    // Row i of Rbar, theta(i) and D(i) from the rows before it:
+    // D(i) = G(i, i) - sum D(k) Rbar(k, i)^2, Rbar(i, j) = (G(i, j) - sum D(k)
+    // Rbar(k, i) Rbar(k, j)) / D(i), theta(i) likewise from X'Wy. A pivot
+    // within the sums' rounding of its column's sum of squares is a column
+    // the ones before it span: it and its row are 0, as the rotations leave
+    // them.
+    std::vector<WideExtended> d(p), rbar(p * p), theta(p);
+    const auto at = [p](size_t i, size_t j) { return i * p + j; };
+    for (size_t i = 0; i < p; ++i) {
+        const int row = static_cast<int>(i);
+        WideExtended pivot = Gram(row, row);
+        std::vector<WideExtended> scaled(i);  // D(k) Rbar(k, i)
+        for (size_t k = 0; k < i; ++k) {
+            scaled[k] = d[k] * rbar[at(k, i)];
+            pivot = pivot - scaled[k] * rbar[at(k, i)];
+        }
+        if (!(pivot.hi > std::fabs(Gram(row, row).hi) * 0x1p-100L)) continue;
+        d[i] = pivot;
+        for (size_t j = i + 1; j < p; ++j) {
+            WideExtended v = Gram(row, static_cast<int>(j));
+            for (size_t k = 0; k < i; ++k) v = v - scaled[k] * rbar[at(k, j)];
+            rbar[at(i, j)] = v / pivot;
+        }
+        WideExtended v = Right(row);
+        for (size_t k = 0; k < i; ++k) v = v - scaled[k] * theta[k];
+        theta[i] = v / pivot;
+    }
+    WideExtended sse = Square();
+    for (size_t i = 0; i < p; ++i) sse = sse - d[i] * theta[i] * theta[i];
+    std::vector<long double> dl(p), rbarl, thetal(p);
+    rbarl.reserve(p * (p > 0 ? p - 1 : 0) / 2);
+    for (size_t i = 0; i < p; ++i) {
+        dl[i] = d[i].Value();
+        thetal[i] = theta[i].Value();
+        for (size_t j = i + 1; j < p; ++j) rbarl.push_back(rbar[at(i, j)].Value());
+    }
+    // What the sums' rounding leaves in the residual: some 2^-106 of y'Wy.
+    const long double yy = std::fabs(Square().hi);
+    factor.Assign(std::move(dl), std::move(rbarl), std::move(thetal), std::max(sse.Value(), 0.0L), yy * 0x1p-106L);
 }
 
 void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<WideExtended>& rhs,
