@@ -743,8 +743,9 @@ long double CZValue::UpperTail(char letter, double Tv, double DF1, double DF2) {
         case 'C':
             return GammaQ(static_cast<Extended>(DF1) / 2, static_cast<Extended>(Tv) / 2);
         default:  // 'F'
-            // F takes no value below 0: its upper tail there is the whole.
-            if (Tv < 0) return 1;
+            // F takes no value below 0 and is 0 with probability 0: its upper
+            // tail from 0 down is the whole.
+            if (Tv <= 0) return 1;
             return UpperF(Tv, DF1, DF2);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 void GivensLeastSquares::Reset(int columns) {
     p_ = columns;
@@ -11,6 +12,16 @@ void GivensLeastSquares::Reset(int columns) {
     rbar_.assign(static_cast<size_t>(columns) * static_cast<size_t>(std::max(columns - 1, 0)) / 2, 0.0L);
     sse_ = 0;
     noise_ = 0;
+}
+
+void GivensLeastSquares::Assign(std::vector<long double> d, std::vector<long double> rbar,
+                                std::vector<long double> theta, long double sse, long double noise) {
+    p_ = static_cast<int>(d.size());
+    d_ = std::move(d);
+    rbar_ = std::move(rbar);
+    theta_ = std::move(theta);
+    sse_ = sse;
+    noise_ = noise;
 }
 
 void GivensLeastSquares::Include(long double w, long double* x, long double y) {

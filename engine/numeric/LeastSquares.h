@@ -15,6 +15,11 @@ public:
     // Clears the factor for `columns` design columns.
     void Reset(int columns);
     int Columns() const { return p_; }
+    // Takes a factor formed elsewhere (from the design's sums): d and theta
+    // per column, rbar the strict upper triangle by rows, the residual sum of
+    // squares and what rounding can leave in it.
+    void Assign(std::vector<long double> d, std::vector<long double> rbar, std::vector<long double> theta,
+                long double sse, long double noise);
 
     // Rotates one row in: weight w > 0, its design values x[0..columns-1]
     // (overwritten) and its dependent value y.

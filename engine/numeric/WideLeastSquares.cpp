@@ -112,21 +112,44 @@ __attribute__((target("avx2,fma"))) void IncludeFused(size_t n, const double* xh
     AccumulatePair(gh[g], gl[g], q, __builtin_fma(ah, yh, -q) + (ah * yl + al * yh));
 }
 
-// The sums of th d^k for k = 0, 1, .., count - 1 (th + tl the first term,
-// dh + dl the ratio), with fused multiply-add; with y, the sum (sh, sl) of
-// (th + tl) y too.
-__attribute__((target("avx2,fma"))) void PowersFused(double th, double tl, double dh, double dl, double* hi, double* lo,
-                                                     size_t count, const double* y, double* sh, double* sl) {
+// The power sums of IncludePowers with fused multiply-add: the sums of
+// (vh + vl) d^k for k < count in (hi, lo) and of (uh + ul) d^k for k < columns
+// in (rightHi, rightLo), d = dh + dl, the two runs side by side in the
+// processor's pairs of Doubles while both last; with y, the sum (sh, sl) of
+// (uh + ul) y too.
+__attribute__((target("avx2,fma"))) void TwoPowersFused(double vh, double vl, double uh, double ul, double dh,
+                                                        double dl, double* hi, double* lo, size_t count,
+                                                        double* rightHi, double* rightLo, size_t columns,
+                                                        const double* y, double* sh, double* sl) {
     if (y) {
-        const double p = th * y[0];
-        AccumulatePair(*sh, *sl, p, __builtin_fma(th, y[0], -p) + (th * y[1] + tl * y[0]));
+        const double p = uh * y[0];
+        AccumulatePair(*sh, *sl, p, __builtin_fma(uh, y[0], -p) + (uh * y[1] + ul * y[0]));
     }
-    for (size_t k = 0; k < count; ++k) {
-        AccumulatePair(hi[k], lo[k], th, tl);
-        const double p = th * dh;
-        const double e = __builtin_fma(th, dh, -p) + (th * dl + tl * dh);
-        th = p + e;
-        tl = e - (th - p);
+    const __m128d DH = _mm_set1_pd(dh), DL = _mm_set1_pd(dl);
+    __m128d th = _mm_set_pd(uh, vh), tl = _mm_set_pd(ul, vl);
+    size_t k = 0;
+    for (; k < columns && k < count; ++k) {
+        const __m128d h = _mm_set_pd(rightHi[k], hi[k]);
+        const __m128d s = _mm_add_pd(h, th);
+        const __m128d back = _mm_sub_pd(s, h);
+        const __m128d error = _mm_add_pd(_mm_sub_pd(h, _mm_sub_pd(s, back)), _mm_sub_pd(th, back));
+        const __m128d l = _mm_add_pd(_mm_set_pd(rightLo[k], lo[k]), _mm_add_pd(error, tl));
+        _mm_storel_pd(hi + k, s);
+        _mm_storeh_pd(rightHi + k, s);
+        _mm_storel_pd(lo + k, l);
+        _mm_storeh_pd(rightLo + k, l);
+        const __m128d p = _mm_mul_pd(th, DH);
+        const __m128d e = _mm_add_pd(_mm_fmsub_pd(th, DH, p), _mm_fmadd_pd(th, DL, _mm_mul_pd(tl, DH)));
+        th = _mm_add_pd(p, e);
+        tl = _mm_sub_pd(e, _mm_sub_pd(th, p));
+    }
+    double t = _mm_cvtsd_f64(th), u = _mm_cvtsd_f64(tl);
+    for (; k < count; ++k) {
+        AccumulatePair(hi[k], lo[k], t, u);
+        const double p = t * dh;
+        const double e = __builtin_fma(t, dh, -p) + (t * dl + u * dh);
+        t = p + e;
+        u = e - (t - p);
     }
 }
 
@@ -160,6 +183,7 @@ void WideGram::Reset(int columns) {
     scale_ = 0;
     unscale_ = 1;
     scaled_ = false;
+    handedOver_ = false;
     heaviest_ = 0;
     lightest_ = HUGE_VALL;
     lastWeight_ = 0;
@@ -182,7 +206,7 @@ void WideGram::Weigh(long double w) {
 }
 
 bool WideGram::HoldsEveryRow() const {
-    if (heaviest_ > lightest_ * 1e16L) return false;
+    if (handedOver_ || heaviest_ > lightest_ * 1e16L) return false;
     for (const std::vector<double>* sums : {&gramHi_, &gramLo_, &rightHi_, &rightLo_})
         for (const double v : *sums)
             if (!std::isfinite(v)) return false;
@@ -249,19 +273,24 @@ void WideGram::IncludePowers(const WideExtended& v, const WideExtended& u, doubl
         gramHi_.assign(sums, 0.0);
         gramLo_.assign(sums, 0.0);
     }
-    double d1 = 0, d2 = 0;
-    const bool fused = fused_;
-    if (!fused) SplitDouble(dh, d1, d2);
     const size_t columns = static_cast<size_t>(p_);
+    if (fused_) {
+        double vh, vl, uh, ul;
+        ToPair(v.hi, unscale_, vh, vl);
+        vl += static_cast<double>(v.lo * unscale_);
+        ToPair(u.hi, unscale_, uh, ul);
+        ul += static_cast<double>(u.lo * unscale_);
+        TwoPowersFused(vh, vl, uh, ul, dh, dl, gramHi_.data(), gramLo_.data(), gramHi_.size(), rightHi_.data(),
+                       rightLo_.data(), columns, y, &rightHi_[columns], &rightLo_[columns]);
+        return;
+    }
+    double d1, d2;
+    SplitDouble(dh, d1, d2);
     // Each term is the one before times d, as a pair; y'Wy as u y.
     const auto run = [&](const WideExtended& first, double* hi, double* lo, size_t count, const double* times) {
         double th, tl;
         ToPair(first.hi, unscale_, th, tl);
         tl += static_cast<double>(first.lo * unscale_);
-        if (fused) {
-            PowersFused(th, tl, dh, dl, hi, lo, count, times, &rightHi_[columns], &rightLo_[columns]);
-            return;
-        }
         if (times) {
             double t1, t2, y1, y2;
             SplitDouble(th, t1, t2);
@@ -330,6 +359,49 @@ WideExtended WideGram::Right(int i) const {
     if (powers_) return Unscaled(rightHi_[static_cast<size_t>(i)], rightLo_[static_cast<size_t>(i)]);
     const size_t at = At(i, p_);
     return Unscaled(gramHi_[at], gramLo_[at]);
+}
+
+void WideGram::Factor(GivensLeastSquares& factor) const {
+    const size_t p = static_cast<size_t>(p_);
+    // Row i of Rbar, theta(i) and D(i) from the rows before it:
+    // D(i) = G(i, i) - sum D(k) Rbar(k, i)^2, Rbar(i, j) = (G(i, j) - sum D(k)
+    // Rbar(k, i) Rbar(k, j)) / D(i), theta(i) likewise from X'Wy. A pivot
+    // within the sums' rounding of its column's sum of squares is a column
+    // the ones before it span: it and its row are 0, as the rotations leave
+    // them.
+    std::vector<WideExtended> d(p), rbar(p * p), theta(p);
+    const auto at = [p](size_t i, size_t j) { return i * p + j; };
+    for (size_t i = 0; i < p; ++i) {
+        const int row = static_cast<int>(i);
+        WideExtended pivot = Gram(row, row);
+        std::vector<WideExtended> scaled(i);  // D(k) Rbar(k, i)
+        for (size_t k = 0; k < i; ++k) {
+            scaled[k] = d[k] * rbar[at(k, i)];
+            pivot = pivot - scaled[k] * rbar[at(k, i)];
+        }
+        if (!(pivot.hi > std::fabs(Gram(row, row).hi) * 0x1p-100L)) continue;
+        d[i] = pivot;
+        for (size_t j = i + 1; j < p; ++j) {
+            WideExtended v = Gram(row, static_cast<int>(j));
+            for (size_t k = 0; k < i; ++k) v = v - scaled[k] * rbar[at(k, j)];
+            rbar[at(i, j)] = v / pivot;
+        }
+        WideExtended v = Right(row);
+        for (size_t k = 0; k < i; ++k) v = v - scaled[k] * theta[k];
+        theta[i] = v / pivot;
+    }
+    WideExtended sse = Square();
+    for (size_t i = 0; i < p; ++i) sse = sse - d[i] * theta[i] * theta[i];
+    std::vector<long double> dl(p), rbarl, thetal(p);
+    rbarl.reserve(p * (p > 0 ? p - 1 : 0) / 2);
+    for (size_t i = 0; i < p; ++i) {
+        dl[i] = d[i].Value();
+        thetal[i] = theta[i].Value();
+        for (size_t j = i + 1; j < p; ++j) rbarl.push_back(rbar[at(i, j)].Value());
+    }
+    // What the sums' rounding leaves in the residual: some 2^-106 of y'Wy.
+    const long double yy = std::fabs(Square().hi);
+    factor.Assign(std::move(dl), std::move(rbarl), std::move(thetal), std::max(sse.Value(), 0.0L), yy * 0x1p-106L);
 }
 
 void WideGram::Solve(const GivensLeastSquares& factor, const std::vector<WideExtended>& rhs,

@@ -6,6 +6,7 @@
 // digits leave too few; these sums and solutions keep them.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -114,10 +115,28 @@ public:
     WideExtended Square() const;
 
     // Whether the sums hold every row: rows whose weights lie within 1e16 of
-    // one another (the weight as Include takes it, or w lead^2), and every
-    // sum finite. Rows much lighter than the heaviest would leave in them no
-    // more than rounding.
+    // one another (the weight as Include takes it, or w lead^2), every sum
+    // finite, and no row handed over. Rows much lighter than the heaviest
+    // would leave in them no more than rounding.
     bool HoldsEveryRow() const;
+    // Whether a row of weight w (as Include or IncludePowers takes it) would
+    // leave the sums holding every row.
+    bool Takes(long double w) const {
+        if (w == lastWeight_ || !scaled_) return true;
+        w = std::fabs(w);
+        return w == 0 || std::max(heaviest_, w) <= std::min(lightest_, w) * 1e16L;
+    }
+    // The factor of the rows summed so far (X'WX = Rbar' D Rbar, with theta
+    // and the residual sum of squares), formed in WideExtended arithmetic and
+    // rounded once to the extended type.
+    void Factor(GivensLeastSquares& factor) const;
+    // The same, for rows the sums cannot hold: the factor takes the rows
+    // from here on, and these sums no longer hold every row.
+    void HandOver(GivensLeastSquares& factor) {
+        Factor(factor);
+        handedOver_ = true;
+    }
+    bool HandedOver() const { return handedOver_; }
 
     // z solving (X'WX) z = rhs: the solution the factor gives, refined
     // against these sums (where they hold every row) until a step changes
@@ -135,6 +154,7 @@ private:
     int scale_ = 0;            // the sums are the true ones times 2^-scale_
     long double unscale_ = 1;  // 2^-scale_
     bool scaled_ = false;
+    bool handedOver_ = false;
     long double heaviest_ = 0, lightest_ = 0;
     long double lastWeight_ = 0;  // the weight Weigh took last
     bool fused_ = false;          // the processor has fused multiply-add

@@ -227,6 +227,40 @@ TEST_F(RegressionSimpleTest, FractionalWeightsGiveFractionalDegreesOfFreedom) {
     EXPECT_REL(Num(row, "Y-Intercept"), 0.535294117647060, 1e-13);
 }
 
+// Y at 1, 4, 6, 7 against 2, 3, 5, 8 splits the sums of 1, x and x^2 in
+// halves (1 + 4 + 6 + 7 = 2 + 3 + 5 + 8, likewise their squares), so Y is
+// orthogonal to each and every slope is exactly 0. At weights of 125,000,000
+// (Residual_DF near 1e9) F is 0, whose upper tail is the whole, and each t is
+// 0, whose two tails are too: in a line, a quadratic and a listwise fit.
+TEST_F(RegressionSimpleTest, AFitWithoutSlopeHasProbabilitiesOfOne) {
+    const double y[] = {2, 1, 1, 2, 1, 2, 2, 1};
+    std::vector<Row> rows;
+    for (int i = 0; i < 8; ++i) {
+        const double x = i + 1;
+        rows.push_back({x, x * x, y[i], 125000000.0});
+    }
+    MakeTable(db, "Reg", false, {"X", "X2", "Y", "W"}, rows);
+    RegressionSetup line, quadratic, listwise;
+    quadratic.type = "P";
+    listwise.type = "M";
+    listwise.xs = {"X", "X2"};
+    for (RegressionSetup* r : {&line, &quadratic, &listwise}) {
+        r->weight = "W";
+        ASSERT_TRUE(Run(AddRegression(db, *r))) << engine->get_ErrorInfo();
+        const Record row = ReadResultRows(db, "Out")[0];
+        EXPECT_EQ(Num(row, "F-Value"), 0) << r->type;
+        EXPECT_EQ(Num(row, "Prob"), 1) << r->type;
+        for (const std::string& name : ColumnNames(db, "Out")) {
+            if (name.rfind("Coef_of_", 0) == 0) {
+                EXPECT_EQ(Num(row, name), 0) << r->type << " " << name;
+            }
+            if (name.rfind("Prob_of_", 0) == 0 && name != "Prob_of_Y-Intercept") {
+                EXPECT_EQ(Num(row, name), 1) << r->type << " " << name;
+            }
+        }
+    }
+}
+
 // A residual row's Observations is the whole part of the record's weight, in
 // a straight line as in a polynomial (and listwise) fit: 2.7 stands for 2
 // records, 0.5 for none.

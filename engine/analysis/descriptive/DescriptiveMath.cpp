@@ -45,19 +45,7 @@ namespace {
 // weights 0.1 and 0.2 reach what 0.3 does), else the weights as stored.
 class WeightShares {
 public:
-    WeightShares(const std::vector<StagedValue>& sorted, int16_t G) : sorted_(sorted), g_(G) {
-        // Whole weights whose total times G stays below 2^53 (counts, the
-        // common case) add and compare exactly as Doubles.
-        whole_ = true;
-        for (const StagedValue& v : sorted) {
-            if (!(v.w == std::floor(v.w) && v.w < 0x1p53)) {
-                whole_ = false;
-                break;
-            }
-            wholeTotal_ += v.w;
-        }
-        if (whole_ && wholeTotal_ * G < 0x1p53) return;
-        whole_ = false;
+    WeightShares(const std::vector<StagedValue>& sorted, int16_t G) : sorted_(sorted), g_(G), groups_(G) {
         decimal_ = Decimals();
         if (decimal_) return;
         // Weights far from 1 scaled by a power of two, exactly, so that
@@ -69,19 +57,16 @@ public:
     }
     // Adds the weight of value r to the cumulative one.
     void Take(size_t r) {
-        if (whole_)
-            wholeCumul_ += sorted_[r].w;
-        else if (decimal_)
+        if (decimal_)
             cumulDecimal_ += mantissas_[r];
         else
             cumul_.Add(std::ldexp(sorted_[r].w, scale_));
     }
     // Whether the cumulative weight has reached k/G of the total.
     bool Reached(int16_t k) {
-        if (whole_) return wholeCumul_ * static_cast<double>(g_) >= wholeTotal_ * k;
         if (decimal_) return cumulDecimal_ * g_ >= totalDecimal_ * k;
         ExactSum d;
-        AddTimes(d, cumul_, g_);
+        AddTimes(d, cumul_, groups_);
         AddTimes(d, total_, -k);
         return d.Value() >= 0;
     }
@@ -131,8 +116,8 @@ private:
 
     const std::vector<StagedValue>& sorted_;
     __int128 g_;
-    bool whole_ = false, decimal_ = false;
-    double wholeTotal_ = 0, wholeCumul_ = 0;
+    double groups_;  // the same as a Double
+    bool decimal_ = false;
     std::vector<__int128> mantissas_;
     __int128 totalDecimal_ = 0;
     __int128 cumulDecimal_ = 0;
@@ -140,6 +125,44 @@ private:
     ExactSum total_;
     ExactSum cumul_;
 };
+
+// Whole weights (counts, the common case) whose total times G stays below
+// 2^53 add and compare exactly as integers, against the total the caller
+// summed: each weight is checked as it is taken, the rest after the last
+// point, and the running sum must come to that total. G C >= k T is, for a
+// whole C, C >= the ceiling of k T / G. False, with out to be written again,
+// where they do not.
+bool WholeWeightPoints(const std::vector<StagedValue>& sorted, int16_t G, double total, std::vector<double>& out) {
+    if (!(total >= 1 && total * G < 0x1p53)) return false;
+    const auto T = static_cast<int64_t>(total);
+    if (static_cast<double>(T) != total) return false;
+    // The weight of one value as a whole number, or 0 where it is not one.
+    const auto whole = [](double w) -> int64_t {
+        if (!(w < 0x1p53)) return 0;
+        const auto m = static_cast<int64_t>(w);
+        return m > 0 && static_cast<double>(m) == w ? m : 0;
+    };
+    int64_t cumul = 0;
+    int16_t k = 1;
+    int64_t reach = (T + G - 1) / G;
+    size_t r = 0;
+    for (; r < sorted.size() && k < G; ++r) {
+        const int64_t m = whole(sorted[r].w);
+        if (m == 0) return false;
+        cumul += m;
+        while (cumul >= reach) {
+            out[static_cast<size_t>(k)] = sorted[r].x;
+            if (++k == G) break;
+            reach = (T * k + G - 1) / G;
+        }
+    }
+    for (; r < sorted.size(); ++r) {
+        const int64_t m = whole(sorted[r].w);
+        if (m == 0) return false;
+        cumul += m;
+    }
+    return cumul == T;
+}
 
 }  // namespace
 
@@ -151,13 +174,15 @@ void PercentilePoints(const std::vector<StagedValue>& sorted, bool fWeighted, in
     if (fWeighted) {
         // The first value at which the cumulative weight reaches k/G of the
         // whole weight, compared exactly: G C >= k T.
-        WeightShares shares(sorted, G);
-        int16_t k = 1;
-        for (size_t r = 0; r < M && k < G; ++r) {
-            shares.Take(r);
-            while (k < G && shares.Reached(k)) {
-                out[static_cast<size_t>(k)] = sorted[r].x;
-                ++k;
+        if (!WholeWeightPoints(sorted, G, dblTotal, out)) {
+            WeightShares shares(sorted, G);
+            int16_t k = 1;
+            for (size_t r = 0; r < M && k < G; ++r) {
+                shares.Take(r);
+                while (k < G && shares.Reached(k)) {
+                    out[static_cast<size_t>(k)] = sorted[r].x;
+                    ++k;
+                }
             }
         }
     } else {

@@ -201,6 +201,13 @@ void CRegressBase::InitData() {
 void CRegressBase::ReadRecords() {
     ProcScope scope(ErrStack(), "ReadRecords");
     row_.assign(static_cast<size_t>(shape_.terms) + 1, 0.0L);
+    // The sums multiply up to 2 k values per field (the powers of d, or of
+    // x and d through the origin) and 2 listwise: each within 2^(850 / that)
+    // either way keeps every product, its error and its weight's share within
+    // 2^+-903, which a Double's normal range holds over 2^31 rows.
+    const double factors = shape_.perField ? 2.0 * shape_.terms * (yInt_ ? 1 : 2) : 2.0;
+    largest_ = std::exp2(850 / factors);
+    smallest_ = 1 / largest_;
     pairs_.assign(2 * (static_cast<size_t>(shape_.terms) + 2), 0.0);
     // With an intercept the deviations from the first record's values follow
     // the held record, each as two Doubles that hold it exactly, for the
@@ -227,13 +234,12 @@ void CRegressBase::StartModel(Model& model, const double* x, double y) {
     for (size_t j = 0; j < model.xShift.size(); ++j) model.xShift[j] = SplitDecimal(x[j]);
 }
 
-// Rotates one record into the model and adds it to the WideExtended sums: x holds
-// the record's field values (one per field of the model), y its dependent
-// value.
+// Adds one record to the model's sums, or, once a record lies beyond what
+// they hold, rotates it into the factor: x holds the record's field values
+// (one per field of the model), y its dependent value.
 void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
     if (!model.started) StartModel(model, x, y);
     const int k = shape_.terms;
-    long double* t = row_.data();
     const size_t fields = model.xShift.size();
     if (!model.allVary) {
         bool all = true;
@@ -244,71 +250,95 @@ void CRegressBase::AddRow(Model& model, const double* x, double y, double w) {
         if (y != model.yShift.value) model.yVaries = true;
         model.allVary = all && model.yVaries;
     }
+    ++model.used;
+    model.sw += w;
+    model.weights.Add(w);
     const long double wl = w;
-    long double dy = y;
+    long double* t = row_.data();
     if (shape_.perField) {
         if (yInt_) {
             // 1, d, .., d^k against the deviation of y, both as decimals; d
             // held after x, y and w for the fitted value.
             const long double d = Deviation(SplitDecimal(x[0]), model.xShift[0], values_[4], values_[5]);
             double deviation[2];
-            dy = Deviation(SplitDecimal(y), model.yShift, deviation[0], deviation[1]);
+            const long double dy = Deviation(SplitDecimal(y), model.yShift, deviation[0], deviation[1]);
+            if (Summed(model, wl, Within(values_[4]) & Within(deviation[0]))) {
+                // w (y - y0), exact but for the low part's product (none at
+                // a weight of 1).
+                WideExtended wy(deviation[0], deviation[1]);
+                if (w != 1) {
+                    wy = ExactProduct(wl, deviation[0]);
+                    wy.lo += wl * deviation[1];
+                }
+                model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5], deviation);
+                return;
+            }
             long double power = 1;
             for (int j = 0; j <= k; ++j, power *= d) t[j] = power;
-            // w (y - y0), exact but for the low part's product (none at a
-            // weight of 1).
-            WideExtended wy(deviation[0], deviation[1]);
-            if (w != 1) {
-                wy = ExactProduct(wl, deviation[0]);
-                wy.lo += wl * deviation[1];
-            }
-            model.gram.IncludePowers(WideExtended(wl), wy, values_[4], values_[5], deviation);
-        } else {
-            // x, x d, .., x d^(k-1) against y.
-            const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
-            long double term = x[0];
-            for (int j = 0; j < k; ++j, term *= d) t[j] = term;
-            const WideExtended wx = ExactProduct(wl, x[0]);
-            const double dh = static_cast<double>(d);
-            model.gram.IncludePowers(wx * static_cast<long double>(x[0]), wx * static_cast<long double>(y), dh,
-                                     static_cast<double>(d - dh), nullptr);
+            model.qr.Include(wl, t, dy);
+            return;
+        }
+        // x, x d, .., x d^(k-1) against y.
+        const long double d = static_cast<long double>(x[0]) - model.xShift[0].value;
+        const WideExtended wx = ExactProduct(wl, x[0]);
+        const WideExtended lead = wx * static_cast<long double>(x[0]);
+        const double dh = static_cast<double>(d);
+        if (Summed(model, lead.hi, Within(x[0]) & Within(dh) & Within(y))) {
+            model.gram.IncludePowers(lead, wx * static_cast<long double>(y), dh, static_cast<double>(d - dh), nullptr);
             model.gram.IncludeSquare(ExactProduct(wl, y), y, 0);
+            return;
         }
-    } else {
-        // The row for the sums as pairs, y last.
-        double* hi = pairs_.data();
-        double* lo = hi + pairs_.size() / 2;
-        if (yInt_) {
-            // The constant, then each field's deviation from the first
-            // record's, held after the record's values, y and w for the
-            // fitted value.
-            *t++ = 1;
-            *hi++ = 1;
-            *lo++ = 0;
-            dy = Deviation(SplitDecimal(y), model.yShift, hi[k], lo[k]);
-            for (int j = 0; j < k; ++j) {
-                t[j] = Deviation(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)], hi[j], lo[j]);
-                if (residual_) {
-                    double* deviation = values_.data() + k + 2 + 2 * j;
-                    deviation[0] = hi[j];
-                    deviation[1] = lo[j];
-                }
-            }
-        } else {
-            for (int j = 0; j < k; ++j) {
-                t[j] = x[j];
-                hi[j] = x[j];
-                lo[j] = 0;
-            }
-            hi[k] = y;
-            lo[k] = 0;
-        }
-        model.gram.Include(wl, pairs_.data(), pairs_.data() + pairs_.size() / 2);
+        long double term = x[0];
+        for (int j = 0; j < k; ++j, term *= d) t[j] = term;
+        model.qr.Include(wl, t, y);
+        return;
     }
-    ++model.used;
-    model.sw += w;
-    model.weights.Add(w);
-    model.qr.Include(w, row_.data(), dy);
+    // The row for the sums as pairs, y last.
+    double* hi = pairs_.data();
+    double* lo = hi + pairs_.size() / 2;
+    bool within = true;
+    if (yInt_) {
+        // The constant, then each field's deviation from the first record's,
+        // held after the record's values, y and w for the fitted value.
+        *hi++ = 1;
+        *lo++ = 0;
+        Deviation(SplitDecimal(y), model.yShift, hi[k], lo[k]);
+        within = Within(hi[k]);
+        for (int j = 0; j < k; ++j) {
+            Deviation(SplitDecimal(x[j]), model.xShift[static_cast<size_t>(j)], hi[j], lo[j]);
+            within &= Within(hi[j]);
+            if (residual_) {
+                double* deviation = values_.data() + k + 2 + 2 * j;
+                deviation[0] = hi[j];
+                deviation[1] = lo[j];
+            }
+        }
+        hi = pairs_.data();
+        lo = hi + pairs_.size() / 2;
+    } else {
+        for (int j = 0; j < k; ++j) {
+            hi[j] = x[j];
+            lo[j] = 0;
+            within &= Within(x[j]);
+        }
+        hi[k] = y;
+        lo[k] = 0;
+        within &= Within(y);
+    }
+    const size_t columns = static_cast<size_t>(model.qr.Columns());
+    if (Summed(model, wl, within)) {
+        model.gram.Include(wl, hi, lo);
+        return;
+    }
+    for (size_t j = 0; j < columns; ++j) t[j] = static_cast<long double>(hi[j]) + lo[j];
+    model.qr.Include(wl, t, static_cast<long double>(hi[columns]) + lo[columns]);
+}
+
+bool CRegressBase::Summed(Model& model, long double weight, bool within) const {
+    if (model.gram.HandedOver()) return false;
+    if (within && model.gram.Takes(weight)) return true;
+    model.gram.HandOver(model.qr);
+    return false;
 }
 
 void CRegressBase::CalcData(GroupWalker& walk, double w) {
@@ -407,8 +437,8 @@ bool CRegressBase::Estimable(const Model& model, int16_t k, int first, int sprea
 bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
     const GivensLeastSquares& qr = model.qr;
     const int p = qr.Columns();
-    // Sums of squares: the explained part from Q'y, the residual part left
-    // over by the rotations.
+    // Sums of squares from the factor: the explained part from Q'y, the
+    // residual part left over.
     long double sse = qr.ResidualSs();
     long double regression = 0;
     for (int i = first; i < p; ++i) regression += qr.D(i) * qr.Theta(i) * qr.Theta(i);
@@ -446,12 +476,12 @@ bool CRegressBase::FitSums(const Model& model, int16_t k, int first, Fit& fit) {
         }
         const WideExtended residual = (yy - (cross + cross)) + quadratic;
         const WideExtended total = first == 1 ? yy - gram.Right(0) * (gram.Right(0) / gram.Gram(0, 0)) : yy;
-        // A sum within the sums' own rounding (a fit exact but for the
-        // data's rounding) is the factor's.
+        // A residual within the sums' own rounding is a fit exact but for
+        // the data's rounding.
         const long double trusted = size * 0x1p-96L;
         if (total.hi > trusted) {
             sst = total.Value();
-            if (!exactFit && residual.hi > trusted) sse = residual.Value();
+            sse = residual.hi > trusted ? residual.Value() : 0;
             regression = (total - WideExtended(sse)).Value();
         }
     }
@@ -551,27 +581,16 @@ void CRegressBase::Refine(const Model& model, Fit& fit) {
     const GivensLeastSquares& qr = model.qr;
     const WideGram& gram = model.gram;
     const size_t P = static_cast<size_t>(qr.Columns());
-    std::vector<long double> factored;
-    qr.Solve(factored);
-    bool refined = gram.HoldsEveryRow();
-    if (refined) {
+    fit.refined = gram.HoldsEveryRow();
+    if (fit.refined) {
         std::vector<WideExtended> right(P);
         for (size_t i = 0; i < P; ++i) right[i] = gram.Right(static_cast<int>(i));
         gram.Solve(qr, right, fit.solution);
-        // The refinement mends the factor's last digits; a solution that
-        // departs from the factor's further than its rounding can reach
-        // means sums that lost a row's part (values whose products leave a
-        // Double's normal range), and the factor's own stands.
-        long double change = 0, size = 0;
-        for (size_t i = 0; i < P; ++i) {
-            const long double scale = std::sqrt(std::fabs(gram.Gram(static_cast<int>(i), static_cast<int>(i)).hi));
-            change = std::max(change, std::fabs(fit.solution[i].Value() - factored[i]) * scale);
-            size = std::max(size, std::fabs(factored[i]) * scale);
-        }
-        refined = change <= size * 1e-6L;
+        return;
     }
-    if (!refined) fit.solution.assign(factored.begin(), factored.end());
-    fit.refined = refined;
+    std::vector<long double> factored;
+    qr.Solve(factored);
+    fit.solution.assign(factored.begin(), factored.end());
 }
 
 bool CRegressBase::FitCoefficients(const Model& model, int16_t k, bool fYInt, Fit& fit) const {
@@ -651,6 +670,7 @@ void CRegressBase::WriteRow(Model& model, const GroupValues& group, int32_t grou
                       .rows = groupRecords,
                       .observed = model.used});
     const int spreadTerms = shape_.perField ? 1 : k;
+    if (!model.gram.HandedOver()) model.gram.Factor(model.qr);
     const Fit fit = FitModel(model, static_cast<int16_t>(k), yInt_, spreadTerms);
     CoefficientSet& set = sets_[setAt];
     set.valid = fit.ok;

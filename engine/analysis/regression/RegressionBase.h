@@ -1,9 +1,9 @@
 // The machinery the three regression classes share: the output and residual
-// tables, the least-squares fit of each model (a streaming orthogonal
-// factorisation of the weighted design in a basis taken about the model's
-// first record, beside the design's weighted sums to some 106 bits, against
-// which the factor's solution is refined), the writer of coefficients, measures of
-// fit and the analysis-of-variance columns, and the residual rows, written
+// tables, the least-squares fit of each model (the weighted sums of the
+// design in a basis taken about the model's first record, to some 106 bits,
+// their factor formed when the group ends, and the factor's solution refined
+// against them), the writer of coefficients, measures of fit and the
+// analysis-of-variance columns, and the residual rows, written
 // once each when their group's fit is known, their fitted values from the
 // refined solution in that basis.
 //
@@ -17,6 +17,7 @@
 //   a missing value in any field drops the record.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,9 +68,12 @@ public:
                     int16_t intNumFields, bool fWeightField, bool fAnova, bool fYInt, RunContext& Zantels);
 
 private:
-    // One model's running fit: the factor of its design and the design's
-    // weighted sums to some 106 bits, with what the measures of fit need
-    // beside it.
+    // One model's running fit: the design's weighted sums to some 106 bits,
+    // with what the measures of fit need beside them, and the factor of the
+    // design, formed from the sums when the group ends. A record the sums
+    // cannot hold (a weight more than 1e16 from the others, a value whose
+    // products leave a Double's range) hands the rows so far over to the
+    // factor, formed then, which rotates in that record and every later one.
     // The design's columns, with d = x - x0 the deviation from the model's
     // first record (its decimal with an intercept):
     // - per field with an intercept: 1, d, d^2, .., d^n, against y - y0;
@@ -148,6 +152,17 @@ private:
 
     void StartModel(Model& model, const double* x, double y);
     void AddRow(Model& model, const double* x, double y, double w);
+    // Whether a row of this weight (as the sums take it) goes to the sums;
+    // within: its values' products stay in a Double's range. Otherwise the
+    // factor takes it, and the rows before it are handed over.
+    bool Summed(Model& model, long double weight, bool within) const;
+    // A value whose every product in the sums stays in a Double's normal
+    // range: 0, or within smallest_ .. largest_ in size.
+    bool Within(double v) const {
+        const double a = std::fabs(v);
+        return a == 0 || (a >= smallest_ && a <= largest_);
+    }
+    double smallest_ = 0, largest_ = 0;
     double ResidualObservations(double w) const;
 
     RegressionShape shape_;
