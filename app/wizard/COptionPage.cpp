@@ -18,6 +18,7 @@
 #include "shell/ProgramInfo.h"
 #include "shell/modMerivox.h"
 #include "services/ErrorBoundary.h"
+#include "ScenarioSchema.h"
 #include "ui/UiServices.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
@@ -48,10 +49,10 @@ bool ReadNumber(const std::string& text, double& value) {
     return std::isfinite(value);
 }
 
-Judgement Refused(const char* message) {
+Judgement Refused(std::string message) {
     Judgement j;
     j.ok = false;
-    j.message = message;
+    j.message = std::move(message);
     return j;
 }
 
@@ -61,64 +62,91 @@ Judgement Stored(vb::Variant value) {
     return j;
 }
 
-Judgement WholeInRange(const std::string& text, double low, double high, const char* message) {
-    double x = 0;
-    if (!ReadNumber(text, x) || x < low || x > high) return Refused(message);
-    return Stored(vb::Variant(vb::CInt(x)));  // halves to the even neighbour
+// "Please enter a number between 2 and 50."
+std::string RangeMessage(const Binding& b) {
+    return "Please enter a number between " + vb::CStr(b.low) + " and " + vb::CStr(b.high) + ".";
+}
+
+// The kind's refusal of a text it does not take.
+std::string Message(const Binding& b) {
+    switch (b.kind) {
+        case Kind::Positive:
+            return "Please enter a number greater than zero.";
+        case Kind::Percent:
+            return "Please enter a whole number between 1 and 99.";
+        case Kind::Intervals:
+            return "Please enter a number between 2 and 50.";
+        case Kind::Whole:
+        case Kind::Decimal:
+            return RangeMessage(b);
+        default:
+            return "Please enter a number.";
+    }
+}
+
+// An empty box, as its binding declares.
+Judgement WhenEmpty(const Binding& b) {
+    switch (b.blank) {
+        case Blank::Refused:
+            return Refused(Message(b));
+        case Blank::Null:
+            return Stored(vb::Variant::Null());
+        case Blank::Default: {
+            const store::ColumnDef* column = store::PropertyColumn(b.property);
+            Judgement j = Stored(column ? store::NewScenarioValue(*column) : vb::Variant::Null());
+            j.rewrite = true;
+            j.text = StoredText(j.value);
+            return j;
+        }
+    }
+    return Refused(Message(b));
 }
 
 }  // namespace
 
-Judgement Judge(Kind kind, const std::string& text, bool frequencyChosen) {
-    const bool empty = text.empty();
-    double x = 0;
-    switch (kind) {
-        case Kind::Positive:
-            if (empty) return Stored(vb::Variant::Null());
-            if (!ReadNumber(text, x) || !(x > 0)) return Refused("Please enter a number greater than zero.");
-            return Stored(vb::Variant(x));
-        case Kind::Percent:
-            if (empty) return Stored(vb::Variant::Null());
-            if (!ReadNumber(text, x) || x != std::trunc(x) || x < 1 || x > 99)
-                return Refused("Please enter a whole number between 1 and 99.");
-            return Stored(vb::Variant(static_cast<int16_t>(x)));
-        case Kind::Intervals:
-            if (empty && !frequencyChosen) {
-                Judgement j;
-                j.store = false;
-                return j;
-            }
-            [[fallthrough]];
-        case Kind::IntervalsRequired:
-            return WholeInRange(text, 2, 50, "Please enter a number between 2 and 50.");
-        case Kind::PolyOrder:
-            return WholeInRange(text, 2, 9, "Please enter a number between 2 and 9.");
-        case Kind::Number:
-            if (empty) {
-                Judgement j = Stored(vb::Variant(0.0));
-                j.rewrite = true;
-                j.text = "0";
-                return j;
-            }
-            if (!ReadNumber(text, x)) return Refused("Please enter a number.");
-            return Stored(vb::Variant(x));
-        case Kind::NumberOrNull:
-            if (empty) return Stored(vb::Variant::Null());
-            if (!ReadNumber(text, x)) return Refused("Please enter a number.");
-            return Stored(vb::Variant(x));
-        case Kind::LeadingNumber: {
-            const double value = vb::Val(text);
-            Judgement j = Stored(vb::Variant(std::isfinite(value) ? value : 0.0));
-            j.rewrite = true;
-            j.text = vb::CStr(j.value.ToDouble());
+Judgement Judge(const Binding& b, const std::string& text, bool frequencyChosen) {
+    if (b.kind == Kind::LeadingNumber) {
+        const double value = vb::Val(text);
+        Judgement j = Stored(vb::Variant(std::isfinite(value) ? value : 0.0));
+        j.rewrite = true;
+        j.text = vb::CStr(j.value.ToDouble());
+        return j;
+    }
+    if (text.empty()) {
+        if (b.kind != Kind::Intervals) return WhenEmpty(b);
+        if (!frequencyChosen) {
+            Judgement j;
+            j.store = false;
             return j;
         }
+    }
+    double x = 0;
+    if (!ReadNumber(text, x)) return Refused(Message(b));
+    switch (b.kind) {
+        case Kind::Positive:
+            if (!(x > 0)) break;
+            return Stored(vb::Variant(x));
+        case Kind::Percent:
+            if (x != std::trunc(x) || x < 1 || x > 99) break;
+            return Stored(vb::Variant(static_cast<int16_t>(x)));
+        case Kind::Intervals:
+            if (x < 2 || x > 50) break;
+            return Stored(vb::Variant(vb::CInt(x)));  // halves to the even neighbour
+        case Kind::Whole:
+            if (x < b.low || x > b.high) break;
+            return Stored(vb::Variant(vb::CInt(x)));
+        case Kind::Decimal:
+            if (x < b.low || x > b.high) break;
+            return Stored(vb::Variant(x));
+        case Kind::Number:
+            return Stored(vb::Variant(x));
         case Kind::Check:
         case Kind::Option:
         case Kind::OptionElse:
-            break;
+        case Kind::LeadingNumber:
+            return Stored(vb::Variant());
     }
-    return Stored(vb::Variant());
+    return Refused(Message(b));
 }
 
 std::string StoredText(const vb::Variant& value) {
@@ -353,7 +381,7 @@ bool COptionPage::BoxLeft(const Binding& b, QLineEdit* box, bool deferMessage) {
         if (IsValidated(b.kind)) valid_ = true;
         const std::string text = box->text().toStdString();
         if (text == StoredText(wiz_->GetProperty(b.property))) return;
-        const Judgement j = Judge(b.kind, text, wiz_->FreqN() || wiz_->FreqP());
+        const Judgement j = Judge(b, text, wiz_->FreqN() || wiz_->FreqP());
         if (!j.ok) {
             passed = false;
             valid_ = false;

@@ -33,24 +33,35 @@ enum class Kind {
     // Number boxes. Typed keys other than digits, ".", "-" and backspace are
     // dropped; whatever the box holds (pasted text too) is judged when it is
     // left and again on Back and Next. Numbers read and write in the C locale.
-    Positive,           // empty: Null; else a number greater than 0
-    Percent,            // empty: Null; else a whole number from 1 to 99
-    Intervals,          // a number from 2 to 50, rounded; empty passes (nothing stored) while no
-                        // frequency output is chosen
-    IntervalsRequired,  // a number from 2 to 50, rounded; never empty
-    PolyOrder,          // a number from 2 to 9, rounded; never empty
-    Number,             // empty: 0, shown in the box; else any number
-    NumberOrNull,       // empty: Null; else any number
-    LeadingNumber,      // never refused: the number the text begins with (0 when none), shown back
+    // An empty box is judged by the binding's `blank`, but for Intervals and
+    // LeadingNumber.
+    Positive,       // a number greater than 0
+    Percent,        // a whole number from 1 to 99
+    Intervals,      // a number from 2 to 50, rounded; empty passes (nothing stored) while no
+                    // frequency output is chosen, and is refused while one is
+    Whole,          // a number from the binding's `low` to `high`, rounded (halves to the even neighbour)
+    Decimal,        // a number from the binding's `low` to `high`, stored as it is
+    Number,         // any number
+    LeadingNumber,  // never refused: the number the text begins with (0 when none), shown back
+};
+
+// What an empty number box stores.
+enum class Blank {
+    Refused,  // nothing: it is refused with the kind's message
+    Null,     // Null, "not given"
+    Default,  // the value a new scenario starts with (the option's declaration), shown in the box
 };
 
 struct Binding {
-    const char* control;   // the control's name
-    const char* caption;   // its caption (boxes: none)
-    const char* property;  // the scenario object's property
+    const char* control;            // the control's name
+    const char* caption = nullptr;  // its caption (boxes: none)
+    const char* property;           // the scenario object's property
     Kind kind;
     const char* literal = nullptr;  // option buttons: the text written
     const char* handler = nullptr;  // the handler's name on the error stack, when not the usual one
+    Blank blank = Blank::Refused;   // number boxes: what an empty box stores
+    double low = 0;                 // Whole and Decimal: the inclusive bounds
+    double high = 0;
 };
 
 // Enables `controls` (null-terminated) exactly while `property` holds one of
@@ -83,7 +94,7 @@ struct Judgement {
     std::string message;  // when refused
 };
 // `frequencyChosen`: a frequency output is on (for Kind::Intervals).
-Judgement Judge(Kind kind, const std::string& text, bool frequencyChosen);
+Judgement Judge(const Binding& b, const std::string& text, bool frequencyChosen);
 // The text a box shows for a stored value: empty for Empty and Null.
 std::string StoredText(const vb::Variant& value);
 

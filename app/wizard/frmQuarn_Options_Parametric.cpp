@@ -54,12 +54,12 @@ constexpr Binding kDescribe[] = {
     {"chkMode", "Mode, Mode Count", "Mode", Kind::Check},
     {"chkCI", "Confidence Intervals", "CI", Kind::Check},
     {"chkCI95", "95%", "CI95", Kind::Check},
-    {"txtCIUser", nullptr, "CIUser", Kind::Percent},
+    {.control = "txtCIUser", .property = "CIUser", .kind = Kind::Percent, .blank = Blank::Null},
     {"optConfidenceTTest", "t-Test", "CITypeRadio", Kind::Option, "t-Test"},
     {"optConfidenceNormal", "Normal (requires std. dev.)", "CITypeRadio", Kind::Option, "Normal"},
-    {"txtCIStdDev", nullptr, "CIStdDev", Kind::Positive},
+    {.control = "txtCIStdDev", .property = "CIStdDev", .kind = Kind::Positive, .blank = Blank::Null},
     {"chkTTestMean", "t-test &vs. Mean", "TTestMean", Kind::Check},
-    {"txtTTestValue", nullptr, "TTestValue", Kind::Number},
+    {.control = "txtTTestValue", .property = "TTestValue", .kind = Kind::Number, .blank = Blank::Default},
     {"chkPercentile", "Percentiles", "Percentile", Kind::Check},
     {"optPcntRadioMedian", "Median", "PercentileRadio", Kind::Option, "Median"},
     {"optPcntRadioQuartiles", "Quartiles", "PercentileRadio", Kind::Option, "Quartiles"},
@@ -74,8 +74,8 @@ constexpr Binding kDescribe[] = {
     {"optFreqDispRadioCum", "Cumulative", "FreqDispRadio", Kind::Option, "Cumulative", "optFreqdispRadioCum_Click"},
     {"optFreqGroupRadioDefault", "Default", "FreqGroupRadio", Kind::Option, "Default"},
     {"optFreqGroupRadioSpec", "Specified", "FreqGroupRadio", Kind::Option, "Specified"},
-    {"txtFreqInit", nullptr, "FreqInit", Kind::NumberOrNull},
-    {"txtFreqWidth", nullptr, "FreqWidth", Kind::Positive},
+    {.control = "txtFreqInit", .property = "FreqInit", .kind = Kind::Number, .blank = Blank::Null},
+    {.control = "txtFreqWidth", .property = "FreqWidth", .kind = Kind::Positive, .blank = Blank::Null},
 };
 
 constexpr Enabling kDescribeEnabling[] = {
@@ -205,15 +205,15 @@ namespace {
 
 constexpr Binding kFrequency[] = {
     {"chkFreqSum", "Calculate sum of values", "FreqSum", Kind::Check},
-    {"txtInterV", nullptr, "InterV", Kind::IntervalsRequired},
+    {.control = "txtInterV", .property = "InterV", .kind = Kind::Whole, .low = 2, .high = 50},
     {"optFreqIncRadioLower", "Lower", "FreqIncRadio", Kind::Option, "Lower"},
     {"optFreqIncRadioUppper", "Upper Limit", "FreqIncRadio", Kind::Option, "Upper", "optFreqIncRadioUpper_Click"},
     {"optFreqGroupRadioDefault", "Default", "FreqGroupRadio", Kind::Option, "Default"},
     // Any stored grouping but "Default" shows as specified.
     {"optFreqGroupRadioSpec", "Specified", "FreqGroupRadio", Kind::OptionElse,
      "Specified:", "optFreqGroupradioSpec_Click"},
-    {"txtFreqInit", nullptr, "FreqInit", Kind::NumberOrNull},
-    {"txtFreqWidth", nullptr, "FreqWidth", Kind::Positive},
+    {.control = "txtFreqInit", .property = "FreqInit", .kind = Kind::Number, .blank = Blank::Null},
+    {.control = "txtFreqWidth", .property = "FreqWidth", .kind = Kind::Positive, .blank = Blank::Null},
 };
 
 constexpr Enabling kFrequencyEnabling[] = {
@@ -423,7 +423,7 @@ constexpr Binding kRegress[] = {
     {"optRegressTypeSimple", "Simple", "RegressType", Kind::Option, "S"},
     {"optRegressTypeMultiple", "Multiple", "RegressType", Kind::Option, "M"},
     {"optRegressTypePoly", "Polynomial", "RegressType", Kind::Option, "P"},
-    {"txtRPoly", nullptr, "RPoly", Kind::PolyOrder},
+    {.control = "txtRPoly", .property = "RPoly", .kind = Kind::Whole, .low = 2, .high = 9},
     {"chkRYInt", "Calculate &Y-Intercept", "RYInt", Kind::Check},
     {"chkRAnova", "Calculate Regression &ANOVA", "RAnova", Kind::Check},
     {"chkResidual", "Create &Residual Table", "Residual", Kind::Check},

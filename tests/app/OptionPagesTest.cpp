@@ -693,6 +693,22 @@ private slots:
             QVERIFY2(page_->isHidden(), analysis);
         }
     }
+
+    // A decimal box takes its binding's bounds, both inclusive, and keeps the number as typed.
+    void decimalBoxTakesItsBindingsRange() {
+        using namespace optionpage;
+        const Binding level{.control = "txtLevel", .property = "Level", .kind = Kind::Decimal, .low = 50, .high = 99.9};
+        for (const char* refused : {"49.9", "99.95", "", "abc"}) {
+            const Judgement j = Judge(level, refused, false);
+            QVERIFY2(!j.ok, refused);
+            QCOMPARE(j.message, std::string("Please enter a number between 50 and 99.9."));
+        }
+        for (const double taken : {50.0, 99.9, 72.25}) {
+            const Judgement j = Judge(level, vb::CStr(taken), false);
+            QVERIFY(j.ok && j.store);
+            QCOMPARE(j.value.ToDouble(), taken);
+        }
+    }
 };
 
 QTEST_MAIN(OptionPagesTest)

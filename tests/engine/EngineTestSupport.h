@@ -190,7 +190,7 @@ inline int32_t AddScenario(const dao::DatabasePtr& db, const StoredScenario& sce
         for (const auto& [name, value] : scenario.options) {
             if (!o->Fields()->Contains(name)) {
                 ADD_FAILURE() << "the scenario tables lack the option column " << name
-                              << ": extend kOptionColumns in tests/support/StoredFormat.h";
+                              << ": extend kOptionColumns in tests/support/StoredFormat.cpp";
                 continue;
             }
             o->Fields(std::string_view(name))->Value(value);

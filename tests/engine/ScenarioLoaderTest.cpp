@@ -309,7 +309,7 @@ TEST_F(ScenarioLoading, ABlankOptionReadsAsANewScenarios) {
                                         [&](const storedformat::ExpectedColumn& c) { return c.name == column.name; });
         if (!stored) {
             ADD_FAILURE() << "the option column " << column.name
-                          << " is not in the stored format: extend kOptionColumns in tests/support/StoredFormat.h";
+                          << " is not in the stored format: extend kOptionColumns in tests/support/StoredFormat.cpp";
             continue;
         }
         for (const char* blank : {"Null", "''"}) {

@@ -73,7 +73,7 @@ protected:
     std::string ColumnDifferences(const std::string& table, const std::vector<ExpectedColumn>& expected,
                                   bool described = false) {
         listsagree::Side store{ListOf(table) + " in store/ScenarioSchema.cpp", {}};
-        listsagree::Side written{ListOf(table) + " in tests/support/StoredFormat.h", {}};
+        listsagree::Side written{ListOf(table) + " in tests/support/StoredFormat.cpp", {}};
         dao::TableDefPtr td = db_->TableDefs()->Item(table);
         for (const auto& f : *td->Fields())
             if (!described || ErrorOf([&] { f->Properties()->Item("Description"); }) == 0)
