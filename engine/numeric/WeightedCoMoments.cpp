@@ -542,8 +542,27 @@ inline void WeightedCoMoments::AddProducts(double ws, double deltaX, double afte
     mxy_ += ws * deltaX * afterY;
 }
 
+namespace {
+
+// The even exponent by which sums at `level` (0 for none yet) take a weight
+// ws at their exponent nearer 1: all the way where nothing is held, else as
+// far as keeps the sums below 2^64; 0 for a large weight, which moves the
+// sums only where a term would overflow.
+int HoldingExponent(double ws, double level) {
+    int k = -std::ilogb(ws);
+    if (k > 0 && level > 0) k = std::min(k, std::max(0, 64 - std::ilogb(level)));
+    if (k < 0) return 0;
+    return k & ~1;
+}
+
+}  // namespace
+
 void WeightedCoMoments::AddProductsAtAnyWeight(double ws, double deltaX, double afterX, double deltaY, double afterY) {
-    ws = HoldSumsFor(ws);
+    if (ws > 0 && std::isfinite(ws)) {
+        const int k = HoldingExponent(ws, std::max({std::fabs(mxx_), std::fabs(myy_)}));
+        ScaleSums(k);
+        ws = std::ldexp(ws, k);
+    }
     double tx = ws * deltaX * afterX;
     double ty = ws * deltaY * afterY;
     double txy = ws * deltaX * afterY;
@@ -571,7 +590,11 @@ inline void WeightedCoMoments::AddDifferenceProducts(double wd, double deltaD, d
 }
 
 void WeightedCoMoments::AddDifferenceProductsAtAnyWeight(double wd, double deltaD, double afterD) {
-    wd = HoldDifferenceSumsFor(wd);
+    if (wd > 0 && std::isfinite(wd)) {
+        const int k = HoldingExponent(wd, std::fabs(mdd_));
+        ScaleDifferenceSums(k);
+        wd = std::ldexp(wd, k);
+    }
     double td = wd * deltaD * afterD;
     if (!std::isfinite(td) && std::isfinite(wd) && wd > 1) {
         const int k = std::ilogb(wd) & ~1;
@@ -592,35 +615,6 @@ void WeightedCoMoments::ScaleSums(int by) {
 void WeightedCoMoments::ScaleDifferenceSums(int by) {
     mdd_ = std::ldexp(mdd_, by);
     sumsExponentD_ -= by;
-}
-
-namespace {
-
-// The even exponent by which sums at `level` (0 for none yet) take a weight
-// ws at their exponent nearer 1: all the way where nothing is held, else as
-// far as keeps the sums below 2^64; 0 for a large weight, which moves the
-// sums only where a term would overflow.
-int HoldingExponent(double ws, double level) {
-    int k = -std::ilogb(ws);
-    if (k > 0 && level > 0) k = std::min(k, std::max(0, 64 - std::ilogb(level)));
-    if (k < 0) return 0;
-    return k & ~1;
-}
-
-}  // namespace
-
-double WeightedCoMoments::HoldSumsFor(double ws) {
-    if (!(ws > 0) || !std::isfinite(ws)) return ws;
-    const int k = HoldingExponent(ws, std::max({std::fabs(mxx_), std::fabs(myy_)}));
-    ScaleSums(k);
-    return std::ldexp(ws, k);
-}
-
-double WeightedCoMoments::HoldDifferenceSumsFor(double wd) {
-    if (!(wd > 0) || !std::isfinite(wd)) return wd;
-    const int k = HoldingExponent(wd, std::fabs(mdd_));
-    ScaleDifferenceSums(k);
-    return std::ldexp(wd, k);
 }
 
 std::optional<double> CorrelationFromCentred(double sxx, double syy, double sxy) {

@@ -146,10 +146,6 @@ private:
     // fDifference) of the differences', which move first where it would be
     // beyond a Double there.
     double WeightAtSums(double given, bool fDifference);
-    // Brings ws, a weight at the sums' exponent, near 1 with the sums where
-    // it is tiny; returns it as held then.
-    double HoldSumsFor(double ws);
-    double HoldDifferenceSumsFor(double wd);
     static double Unscaled(double v, int exponent) { return exponent == 0 ? v : std::ldexp(v, exponent); }
     // Holds the moments of x divided by 2^exponentX and those of y by
     // 2^exponentY from now on.
@@ -166,7 +162,8 @@ private:
     [[gnu::always_inline]] inline void AddProducts(double ws, double deltaX, double afterX, double deltaY,
                                                    double afterY);
     [[gnu::always_inline]] inline void AddDifferenceProducts(double wd, double deltaD, double afterD);
-    // The same for a weight beyond 2^-64 .. 2^64, where the sums may move.
+    // The same for a weight beyond 2^-64 .. 2^64, where the sums may move: a
+    // tiny one is brought near 1 with them.
     void AddProductsAtAnyWeight(double ws, double deltaX, double afterX, double deltaY, double afterY);
     void AddDifferenceProductsAtAnyWeight(double wd, double deltaD, double afterD);
 
