@@ -40,12 +40,8 @@ struct TwoDoubles {
     }
 };
 
-// A value held as the unevaluated sum of two Doubles, hi + lo: some 2^-104
-// of it is lost, where a Double loses 2^-53.
-struct Wide {
-    double hi = 0, lo = 0;
-    double Value() const { return hi + lo; }
-};
+// The name the moments' sums give a TwoDoubles.
+using Wide = TwoDoubles;
 
 // A running sum of terms given as Wide, error-free but for the roundings of
 // lo, some 2^-104 of the terms.
@@ -81,3 +77,47 @@ inline TwoDoubles InTwo(const ExactSum& s) {
     rest.Add(-hi);
     return TwoDoubles::Sum(hi, rest.Value());
 }
+
+// Arithmetic on Wide values for the moments' final forms (not the hot loop).
+// Add adds the low parts in another order than operator+ does, and Div
+// corrects by the whole remainder, as the moments' figures were first formed.
+namespace wide {
+
+inline Wide Add(const Wide& a, const Wide& b) {
+    const Wide s = TwoDoubles::Sum(a.hi, b.hi);
+    return TwoDoubles::Sum(s.hi, s.lo + (a.lo + b.lo));
+}
+
+inline Wide Neg(const Wide& a) { return {-a.hi, -a.lo}; }
+
+inline Wide Mul(const Wide& a, const Wide& b) { return a * b; }
+
+inline Wide Div(const Wide& a, const Wide& b) {
+    const double q = a.hi / b.hi;
+    if (!std::isfinite(q) || q == 0) return TwoDoubles::Sum(q, a.lo / b.hi);
+    // The remainder a - q b, whose leading parts cancel exactly.
+    const Wide r = Add(a, Neg(Mul(b, {q, 0})));
+    return TwoDoubles::Sum(q, r.Value() / b.hi);
+}
+
+inline Wide Sqrt(const Wide& a) {
+    if (!(a.hi > 0)) return {};
+    const double r = std::sqrt(a.hi);
+    if (!std::isfinite(r)) return {r, 0};
+    // One Newton step from the rounded root: r + (a - r^2) / 2r.
+    const Wide rest = Add(a, Neg(Mul({r, 0}, {r, 0})));
+    return TwoDoubles::Sum(r, rest.Value() / (2 * r));
+}
+
+inline Wide Scale(const Wide& a, int e) { return {std::ldexp(a.hi, e), std::ldexp(a.lo, e)}; }
+
+inline Wide Of(const ExactSum& s) {
+    double hi = 0, mid = 0;
+    if (s.Running(hi, mid)) return TwoDoubles::Sum(hi, mid);
+    const double v = s.Value();
+    ExactSum rest = s;
+    rest.Add(-v);
+    return {v, rest.Value()};
+}
+
+}  // namespace wide
