@@ -593,7 +593,7 @@ bool ReadsStoredNumbers(const RecordsetState& s) { return s.editMode == 0 && !s.
 // date's text read in place (vb::ParseIsoDate). 1 with the days, 0 for Null,
 // -1 where the general route decides (another text, bytes, a number that
 // falls on no date in a set that refuses it).
-int8_t StoredDays(sqlite3_value* cell, bool finiteOnly, double& value) {
+[[gnu::noinline]] int8_t StoredDays(sqlite3_value* cell, bool finiteOnly, double& value) {
     switch (sqlite3_value_type(cell)) {
         case SQLITE_NULL:
             return 0;
@@ -622,20 +622,22 @@ int8_t StoredDays(sqlite3_value* cell, bool finiteOnly, double& value) {
 // is a number in a text field (one declared with no type, or STRING), whose
 // text form would keep 15 digits of it.
 int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value) {
-    if (type == dbDate) return StoredDays(cell, finiteOnly, value);
+    // Dates apart, past the usual types, so that numbers pay nothing for them.
     if (type != dbDouble && type != dbLong && type != dbBoolean && type != dbCurrency && type != dbText &&
         type != dbMemo && type != 0)
-        return -1;
-    switch (sqlite3_value_type(cell)) {
+        return type == dbDate ? StoredDays(cell, finiteOnly, value) : -1;
+    const int kind = sqlite3_value_type(cell);
+    // A real is what a measure's column mostly holds: tested first.
+    if (kind == SQLITE_FLOAT) [[likely]] {
+        if (type == dbLong) return -1;
+        const double v = sqlite3_value_double(cell);
+        if (finiteOnly && !std::isfinite(v)) return -1;
+        value = v;
+        return 1;
+    }
+    switch (kind) {
         case SQLITE_NULL:
             return 0;
-        case SQLITE_FLOAT: {
-            if (type == dbLong) return -1;
-            const double v = sqlite3_value_double(cell);
-            if (finiteOnly && !std::isfinite(v)) return -1;
-            value = v;
-            return 1;
-        }
         case SQLITE_INTEGER:
             value = static_cast<double>(sqlite3_value_int64(cell));
             return 1;
