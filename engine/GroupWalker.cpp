@@ -45,7 +45,7 @@ bool GroupWalker::NumberOf(int16_t intPos, double& dblValue) const {
         numbersRow_ = -2;
     }
     if (row != numbersRow_ || at >= numberStates_.size()) {
-        dao::Field::StoredNumbers(numberFields_, numbers_, numberStates_, integers_);
+        dao::Field::StoredNumbers(numberFields_, numbers_, numberStates_);
         numbersRow_ = row < 0 ? -2 : row;
     }
     switch (numberStates_[at]) {
@@ -74,8 +74,9 @@ bool GroupWalker::PresentValue(int16_t intPos, double& dblValue) const {
 double GroupWalker::IntegerCorrection(int16_t intPos) const {
     const size_t at = static_cast<size_t>(intPos);
     if (at >= numberStates_.size() || numberStates_[at] != 2) return std::numeric_limits<double>::quiet_NaN();
+    const StoredView stored = Stored(intPos);
     // Exact: the integer lies within half a unit in the last place of its Double.
-    return static_cast<double>(integers_[at] - static_cast<__int128>(numbers_[at]));
+    return static_cast<double>(stored.integer - static_cast<__int128>(numbers_[at]));
 }
 
 void GroupWalker::AddObservation(int16_t intField) {

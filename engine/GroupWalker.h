@@ -220,7 +220,6 @@ private:
     mutable std::vector<dao::FieldPtr> numberFields_;
     mutable std::vector<double> numbers_;
     mutable std::vector<int8_t> numberStates_;
-    mutable std::vector<int64_t> integers_;  // the integers of state 2 (see Field::StoredNumbers)
     mutable int32_t numbersRow_ = -2;
     mutable bool integerRead_ = false;
 };

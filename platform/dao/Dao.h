@@ -382,10 +382,10 @@ public:
     // 0 for Null, -1 where NumberValue must be asked, which then gives the
     // value or its error (no field, a field of another set or type, a text,
     // a value being edited or one the set refuses); state 2 for an integer
-    // beyond 2^53, with its nearest Double in values and the integer itself
-    // in integers (entries of other states untouched).
+    // beyond 2^53, its nearest Double in values (StoredValue gives the
+    // integer itself).
     static void StoredNumbers(const std::vector<FieldPtr>& fields, std::vector<double>& values,
-                              std::vector<int8_t>& state, std::vector<int64_t>& integers);
+                              std::vector<int8_t>& state);
 
     PropertiesPtr Properties();
     PropertyPtr CreateProperty(const std::string& name, int16_t type, const vb::Variant& value);

@@ -620,9 +620,9 @@ int8_t StoredDays(sqlite3_value* cell, bool finiteOnly, double& value) {
 // bytes, a real in a Long field, an infinity the set refuses). A Yes/No or
 // Currency field's number is the number stored, as on the general route; so
 // is a number in a text field (one declared with no type, or STRING), whose
-// text form would keep 15 digits of it. An integer beyond 2^53 gives 2, with
-// the integer itself in `integer`.
-int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value, int64_t& integer) {
+// text form would keep 15 digits of it. An integer beyond 2^53, which its
+// Double may not hold, gives 2.
+int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value) {
     if (type == dbDate) return StoredDays(cell, finiteOnly, value);
     if (type != dbDouble && type != dbLong && type != dbBoolean && type != dbCurrency && type != dbText &&
         type != dbMemo && type != 0)
@@ -638,10 +638,10 @@ int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& 
             return 1;
         }
         case SQLITE_INTEGER: {
-            integer = sqlite3_value_int64(cell);
+            const int64_t integer = sqlite3_value_int64(cell);
             value = static_cast<double>(integer);
-            constexpr int64_t kExact = int64_t{1} << 53;
-            return integer <= kExact && integer >= -kExact ? 1 : 2;
+            constexpr uint64_t kExact = uint64_t{1} << 53;
+            return static_cast<uint64_t>(integer) + kExact <= 2 * kExact ? 1 : 2;
         }
         case SQLITE_TEXT:
             // An empty cell another tool stored as '' is Null to the analyses.
@@ -660,9 +660,8 @@ bool Field::NumberValue(double& value) const {
     // takes the general route (which raises for a refused infinity).
     if (ReadsStoredNumbers(s)) {
         const HoldConnection hold(s.run->db);
-        int64_t integer = 0;
         const int8_t state =
-            StoredNumber(sqlite3_column_value(s.cur, column_ + s.off), def_->type, s.finiteOnly, value, integer);
+            StoredNumber(sqlite3_column_value(s.cur, column_ + s.off), def_->type, s.finiteOnly, value);
         if (state >= 0) return state != 0;
     }
     const vb::Variant v = rs_->Get(column_);
@@ -699,11 +698,10 @@ bool Field::TextNumber(const std::string& text, double& value) const {
     return true;
 }
 
-void Field::StoredNumbers(const std::vector<FieldPtr>& fields, std::vector<double>& values, std::vector<int8_t>& state,
-                          std::vector<int64_t>& integers) {
+void Field::StoredNumbers(const std::vector<FieldPtr>& fields, std::vector<double>& values,
+                          std::vector<int8_t>& state) {
     values.assign(fields.size(), 0.0);
     state.assign(fields.size(), -1);
-    if (integers.size() < fields.size()) integers.resize(fields.size());
     RecordsetState* set = nullptr;
     for (const FieldPtr& f : fields) {
         if (f) {
@@ -717,7 +715,7 @@ void Field::StoredNumbers(const std::vector<FieldPtr>& fields, std::vector<doubl
         const Field* f = fields[i].get();
         if (!f || f->rs_ != set) continue;
         state[i] = StoredNumber(sqlite3_column_value(set->cur, f->column_ + set->off), f->def_->type, set->finiteOnly,
-                                values[i], integers[i]);
+                                values[i]);
     }
 }
 

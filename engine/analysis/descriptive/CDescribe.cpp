@@ -260,16 +260,6 @@ DecimalValue AsRead(double x, double correction) {
 
 }  // namespace
 
-// Once a group meets an integer beyond 2^53, its values are taken with
-// their corrections: integers on one Double are told apart by them.
-void CDescribe::TakeRecord(const double* r) {
-    if (r[0] < 0 || staged_.current.integersBeyondDouble) [[unlikely]] {
-        staged_.current.integersBeyondDouble = true;
-        return TakeValues<true>(r, std::fabs(r[0]));
-    }
-    TakeValues<false>(r, r[0]);
-}
-
 template <bool kIntegers>
 [[gnu::always_inline]] inline void CDescribe::TakeValues(const double* r, double w) {
     GroupData& g = staged_.current;
@@ -332,6 +322,19 @@ template <bool kIntegers>
         }
         if (stageFlag_) g.stage[static_cast<size_t>(k)].push_back({x, w});
     }
+}
+
+// Once a group meets an integer beyond 2^53, its values are taken with
+// their corrections: integers on one Double are told apart by them.
+void CDescribe::TakeRecord(const double* r) {
+    if (r[0] < 0 || staged_.current.integersBeyondDouble) [[unlikely]]
+        return TakeRecordWithIntegers(r);
+    TakeValues<false>(r, r[0]);
+}
+
+void CDescribe::TakeRecordWithIntegers(const double* r) {
+    staged_.current.integersBeyondDouble = true;
+    TakeValues<true>(r, std::fabs(r[0]));
 }
 
 void CDescribe::EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords) {

@@ -96,6 +96,7 @@ private:
     void InitData();
     void CalcData(double w);
     void TakeRecord(const double* r);
+    [[gnu::noinline]] void TakeRecordWithIntegers(const double* r);
     template <bool kIntegers>
     void TakeValues(const double* r, double w);
     void EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords);
