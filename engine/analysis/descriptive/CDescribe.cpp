@@ -118,6 +118,7 @@ void CDescribe::ReadRecords() {
     InitData();
     GroupWalker walk(*zantels_, *fields_, nG_, weighted_, static_cast<int16_t>(nG_ + nX_ + 1));
     walk_ = &walk;
+    integersInGroup_ = false;
     // Read here, added up in a helper thread: its last use of the group's
     // sums ends with this scope.
     RecordBatches batches(2 * static_cast<size_t>(nX_) + 1, [this](const double* r) { TakeRecord(r); });
@@ -229,7 +230,6 @@ void CDescribe::InitData() {
     for (auto& bins : g.buckets) bins.assign(static_cast<size_t>(freqN_) + 2, ExactSum());
     g.stage.resize(fields);
     for (auto& values : g.stage) values.clear();
-    g.integersBeyondDouble = false;
     if (stageFlag_) StagedSort::Prepare(g.stage);
 }
 
@@ -244,7 +244,10 @@ void CDescribe::CalcData(double w) {
         double x = 0;
         r[k] = walk_->PresentValue(static_cast<int16_t>(nG_ + k), x) ? x : std::numeric_limits<double>::quiet_NaN();
     }
-    if (walk_->IntegerBeyondDoubleRead()) [[unlikely]] {
+    // Once a group holds such an integer, every later record of it is
+    // marked: integers on one Double are told apart by their corrections.
+    if (walk_->IntegerBeyondDoubleRead() || integersInGroup_) [[unlikely]] {
+        integersInGroup_ = true;
         r[0] = -w;
         for (int16_t k = 1; k <= nX_; ++k) r[nX_ + k] = walk_->IntegerCorrection(static_cast<int16_t>(nG_ + k));
     }
@@ -274,7 +277,7 @@ template <bool kIntegers>
         ++f.count;
         DecimalValue value;
         if constexpr (kIntegers) {
-            const double c = r[0] < 0 ? r[nX_ + k] : std::numeric_limits<double>::quiet_NaN();
+            const double c = r[nX_ + k];
             value = AsRead(x, c);
             if (f.count == 1) f.minimumWhole = f.maximumWhole = c;
             if (x < f.minimum || (x == f.minimum && value.correction < AsRead(f.minimum, f.minimumWhole).correction)) {
@@ -324,20 +327,18 @@ template <bool kIntegers>
     }
 }
 
-// Once a group meets an integer beyond 2^53, its values are taken with
-// their corrections: integers on one Double are told apart by them.
+// A record CalcData marked (its weight negated) is taken with its values'
+// corrections; the others as before.
 void CDescribe::TakeRecord(const double* r) {
-    if (r[0] < 0 || staged_.current.integersBeyondDouble) [[unlikely]]
+    if (std::signbit(r[0])) [[unlikely]]
         return TakeRecordWithIntegers(r);
     TakeValues<false>(r, r[0]);
 }
 
-void CDescribe::TakeRecordWithIntegers(const double* r) {
-    staged_.current.integersBeyondDouble = true;
-    TakeValues<true>(r, std::fabs(r[0]));
-}
+void CDescribe::TakeRecordWithIntegers(const double* r) { TakeValues<true>(r, -r[0]); }
 
 void CDescribe::EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords) {
+    integersInGroup_ = false;
     batches_->Finish();
     staged_.current.group = group;
     staged_.current.records = groupRecords;

@@ -68,7 +68,6 @@ private:
         std::vector<FieldSums> sums;
         std::vector<std::vector<ExactSum>> buckets;   // [field][bin 0..n+1]
         std::vector<std::vector<StagedValue>> stage;  // [field] valid values, for percentiles and the mode
-        bool integersBeyondDouble = false;            // a record held one (see TakeRecord)
     };
 
     // The statistics of one field of a group that its sums give, each where
@@ -97,6 +96,7 @@ private:
     void CalcData(double w);
     void TakeRecord(const double* r);
     [[gnu::noinline]] void TakeRecordWithIntegers(const double* r);
+    bool integersInGroup_ = false;  // the group being read met an integer beyond 2^53 (see CalcData)
     template <bool kIntegers>
     void TakeValues(const double* r, double w);
     void EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords);
