@@ -2,6 +2,7 @@
 #include "GroupWalker.h"
 
 #include <cmath>
+#include <limits>
 
 #include "RunContext.h"
 #include "vb/VbError.h"
@@ -36,15 +37,13 @@ bool GroupWalker::NumberOf(int16_t intPos, double& dblValue) const {
     const dao::FieldPtr& field = FieldAt(intPos);
     const size_t at = static_cast<size_t>(intPos);
     if (numberFields_.size() <= at) numberFields_.resize(at + 1);
-    if (!numberFields_[at]) {
-        // A field asked for the first time is read alone; from the next
-        // record on it is read with the others.
-        numberFields_[at] = field;
-        numbersRow_ = -2;
-        return field->NumberValue(dblValue);
-    }
     // The record set is read-only: its position names the record.
     const int32_t row = columnsOf_->AbsolutePosition();
+    if (!numberFields_[at]) {
+        // A field asked for the first time is read with the others from now on.
+        numberFields_[at] = field;
+        numbersRow_ = -2;
+    }
     if (row != numbersRow_ || at >= numberStates_.size()) {
         dao::Field::StoredNumbers(numberFields_, numbers_, numberStates_);
         numbersRow_ = row < 0 ? -2 : row;
@@ -55,6 +54,10 @@ bool GroupWalker::NumberOf(int16_t intPos, double& dblValue) const {
             return true;
         case 0:
             return false;
+        case 2:
+            dblValue = numbers_[at];
+            integerRead_ = true;
+            return true;
         default:
             return field->NumberValue(dblValue);
     }
@@ -66,6 +69,14 @@ bool GroupWalker::PresentValue(int16_t intPos, double& dblValue) const {
     if (!zantels_.Quarn_DataOk_b(x, false)) return false;
     dblValue = x;
     return true;
+}
+
+double GroupWalker::IntegerCorrection(int16_t intPos) const {
+    const size_t at = static_cast<size_t>(intPos);
+    if (at >= numberStates_.size() || numberStates_[at] != 2) return std::numeric_limits<double>::quiet_NaN();
+    const StoredView stored = Stored(intPos);
+    // Exact: the integer lies within half a unit in the last place of its Double.
+    return static_cast<double>(stored.integer - static_cast<__int128>(numbers_[at]));
 }
 
 void GroupWalker::AddObservation(int16_t intField) {

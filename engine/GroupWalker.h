@@ -36,6 +36,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "KeyOrder.h"
@@ -172,6 +173,13 @@ public:
     // the current record is neither Null nor missing under the run's
     // missing-value mode (Quarn_DataOk_b).
     bool PresentValue(int16_t intPos, double& dblValue) const;
+    // Whether a number read since the last call was an integer beyond 2^53,
+    // which its Double may not hold (see IntegerCorrection); clears that.
+    bool IntegerBeyondDoubleRead() const { return std::exchange(integerRead_, false); }
+    // For the number of the field strFields[intPos] in the current record, as
+    // read: NaN but for an integer beyond 2^53, where the whole number (of at
+    // most 2^10) the integer differs from its Double by.
+    double IntegerCorrection(int16_t intPos) const;
 
     // Per-group counts of used values, by a number the analysis chooses
     // (normally the analysed field's number 1..intNumFields); they restart at
@@ -213,4 +221,5 @@ private:
     mutable std::vector<double> numbers_;
     mutable std::vector<int8_t> numberStates_;
     mutable int32_t numbersRow_ = -2;
+    mutable bool integerRead_ = false;
 };

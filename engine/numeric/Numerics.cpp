@@ -154,6 +154,24 @@ double ValueDifference(double a, double b) {
     return WrittenDifference(a, b);
 }
 
+namespace {
+
+// The whole number a split value stands for, where it is one within 2^63.
+bool WholeNumber(const DecimalValue& x, __int128& whole) {
+    if (!(std::fabs(x.value) < 0x1p63) || x.value != std::floor(x.value) || x.correction != std::floor(x.correction))
+        return false;
+    whole = static_cast<__int128>(x.value) + static_cast<__int128>(x.correction);
+    return true;
+}
+
+}  // namespace
+
+double ValueDifference(const DecimalValue& a, const DecimalValue& b) {
+    __int128 wa = 0, wb = 0;
+    if (WholeNumber(a, wa) && WholeNumber(b, wb)) return static_cast<double>(wa - wb);
+    return ValueDifference(a.value, b.value);
+}
+
 double WrittenDifference(double a, double b) {
     if (!std::isfinite(a) || !std::isfinite(b)) return a - b;
     double d = 0;

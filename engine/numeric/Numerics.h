@@ -51,6 +51,10 @@ bool IsWritten(double x);
 // mean) is never cut to 15 digits: its difference from another is the
 // plain binary one.
 double ValueDifference(double a, double b);
+// The same for values split with their corrections, one of them at least an
+// integer read as itself (whose Double may not hold it): where both are whole
+// numbers within 2^63, the exact difference of those numbers rounded once.
+double ValueDifference(const DecimalValue& a, const DecimalValue& b);
 
 // The exact difference of the decimals that 15 significant digits write a
 // and b as, rounded once, at any magnitude and whether or not the values

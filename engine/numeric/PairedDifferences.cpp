@@ -23,7 +23,8 @@ int ExponentFor(double v, bool fEven) {
 bool IsTyped(const DecimalValue& v) {
     if (v.correction != 0) return true;
     const double a = std::fabs(v.value);
-    if (a < 1e15 && v.value == std::floor(v.value)) return true;
+    // A whole number a 64-bit integer holds is its own decimal.
+    if (a < 0x1p63 && v.value == std::floor(v.value)) return true;
     // Between 1e-8 and 1e15 a short decimal has at most 50 significant
     // bits, which seven in eight values formed in binary exceed.
     if (a >= 1e-8 && a < 1e15 && (std::bit_cast<uint64_t>(v.value) & 7) != 0) return false;

@@ -382,7 +382,9 @@ public:
     // alone takes it afresh). Per entry: state 1 with the number in values,
     // 0 for Null, -1 where NumberValue must be asked, which then gives the
     // value or its error (no field, a field of another set or type, a text,
-    // a value being edited or one the set refuses).
+    // a value being edited or one the set refuses); state 2 for an integer
+    // beyond 2^53, its nearest Double in values (StoredValue gives the
+    // integer itself).
     static void StoredNumbers(const std::vector<FieldPtr>& fields, std::vector<double>& values,
                               std::vector<int8_t>& state);
 

@@ -620,7 +620,8 @@ bool ReadsStoredNumbers(const RecordsetState& s) { return s.editMode == 0 && !s.
 // bytes, a real in a Long field, an infinity the set refuses). A Yes/No or
 // Currency field's number is the number stored, as on the general route; so
 // is a number in a text field (one declared with no type, or STRING), whose
-// text form would keep 15 digits of it.
+// text form would keep 15 digits of it. An integer beyond 2^53, which its
+// Double may not hold, gives 2.
 int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& value) {
     // Dates apart, past the usual types, so that numbers pay nothing for them.
     if (type != dbDouble && type != dbLong && type != dbBoolean && type != dbCurrency && type != dbText &&
@@ -638,9 +639,12 @@ int8_t StoredNumber(sqlite3_value* cell, int16_t type, bool finiteOnly, double& 
     switch (kind) {
         case SQLITE_NULL:
             return 0;
-        case SQLITE_INTEGER:
-            value = static_cast<double>(sqlite3_value_int64(cell));
-            return 1;
+        case SQLITE_INTEGER: {
+            const int64_t integer = sqlite3_value_int64(cell);
+            value = static_cast<double>(integer);
+            constexpr uint64_t kExact = uint64_t{1} << 53;
+            return static_cast<uint64_t>(integer) + kExact <= 2 * kExact ? 1 : 2;
+        }
         case SQLITE_TEXT:
             // An empty cell another tool stored as '' is Null to the analyses.
             return finiteOnly && sqlite3_value_bytes(cell) == 0 ? 0 : -1;
@@ -660,7 +664,7 @@ bool Field::NumberValue(double& value) const {
         const HoldConnection hold(s.run->db);
         const int8_t state =
             StoredNumber(sqlite3_column_value(s.cur, column_ + s.off), def_->type, s.finiteOnly, value);
-        if (state >= 0) return state == 1;
+        if (state >= 0) return state != 0;
     }
     const vb::Variant v = rs_->Get(column_);
     if (v.IsNull()) return false;

@@ -202,3 +202,30 @@ TEST_F(DeclaredTypes, ADateFieldHoldsDaysOfDatesOnly) {
 }
 
 }  // namespace
+
+// Integers beyond 2^53 are read as themselves, not as their nearest Doubles:
+// 2^53 + 1 and 2^53 + 3 (Doubles 2^53 and 2^53 + 4) are 2 apart, mean 2^53 + 2
+// and variance (1 + 1) / 1 = 2; 2^62 + 1 .. 2^62 + 7 (all on the Double
+// 2^62) span 6, mean 2^62 + 4 (written 2^62), variance 28 / 6 = 14 / 3.
+TEST_F(DeclaredTypes, IntegersBeyondADoubleAreReadExactly) {
+    Sqlite("CREATE TABLE Big (g TEXT, n INTEGER);"
+           "INSERT INTO Big VALUES ('a', 9007199254740993), ('a', 9007199254740995);"
+           "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 7) "
+           "INSERT INTO Big SELECT 'b', 4611686018427387904 + i FROM k;");
+    StoredScenario s = StoredScenario::Of("P", "Describe", {{"g", "G", 1}, {"n", "X", 1}},
+                                          {{"Mean", true}, {"VarStd", true}, {"VarNRadio", "N-1"}, {"Range", true}});
+    s.input = "Big";
+    ASSERT_TRUE(Run(AddScenario(db, s))) << engine->get_ErrorInfo();
+    const auto a = ReadResultRows(db, "Out1", "g = 'a'");
+    const auto b = ReadResultRows(db, "Out1", "g = 'b'");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(Num(a[0], "Range"), 2.0);
+    EXPECT_EQ(Num(a[0], "Variance"), 2.0);
+    EXPECT_EQ(Num(a[0], "Mean"), 9007199254740994.0);
+    EXPECT_EQ(Num(a[0], "Minimum"), 0x1p53);
+    EXPECT_EQ(Num(a[0], "Maximum"), 0x1p53 + 4);
+    EXPECT_EQ(Num(b[0], "Range"), 6.0);
+    EXPECT_EQ(Num(b[0], "Variance"), 14.0 / 3.0);
+    EXPECT_EQ(Num(b[0], "Mean"), 0x1p62);
+}

@@ -118,9 +118,10 @@ void CDescribe::ReadRecords() {
     InitData();
     GroupWalker walk(*zantels_, *fields_, nG_, weighted_, static_cast<int16_t>(nG_ + nX_ + 1));
     walk_ = &walk;
+    integersInGroup_ = false;
     // Read here, added up in a helper thread: its last use of the group's
     // sums ends with this scope.
-    RecordBatches batches(static_cast<size_t>(nX_) + 1, [this](const double* r) { TakeRecord(r); });
+    RecordBatches batches(2 * static_cast<size_t>(nX_) + 1, [this](const double* r) { TakeRecord(r); });
     batches_ = &batches;
     walk.Walk({.record = [this](double w) { CalcData(w); },
                .groupEnd = [this](const GroupValues& g, int32_t n) { EndGroup(g, n); },
@@ -233,7 +234,8 @@ void CDescribe::InitData() {
 }
 
 // A record's weight and valid values (NaN for none: a stored number is
-// never NaN), for TakeRecord.
+// never NaN), for TakeRecord. A record holding an integer beyond 2^53 has
+// its weight negated and each value's correction after the values.
 void CDescribe::CalcData(double w) {
     if (w <= 0) return;
     double* r = batches_->Next();
@@ -242,10 +244,27 @@ void CDescribe::CalcData(double w) {
         double x = 0;
         r[k] = walk_->PresentValue(static_cast<int16_t>(nG_ + k), x) ? x : std::numeric_limits<double>::quiet_NaN();
     }
+    // Once a group holds such an integer, every later record of it is
+    // marked: integers on one Double are told apart by their corrections.
+    if (walk_->IntegerBeyondDoubleRead() || integersInGroup_) [[unlikely]] {
+        integersInGroup_ = true;
+        r[0] = -w;
+        for (int16_t k = 1; k <= nX_; ++k) r[nX_ + k] = walk_->IntegerCorrection(static_cast<int16_t>(nG_ + k));
+    }
 }
 
-void CDescribe::TakeRecord(const double* r) {
-    const double w = r[0];
+namespace {
+
+// A value as read: an integer beyond 2^53 with its correction, any other
+// value (correction NaN) as its decimal.
+DecimalValue AsRead(double x, double correction) {
+    return std::isnan(correction) ? SplitDecimal(x) : DecimalValue{x, correction};
+}
+
+}  // namespace
+
+template <bool kIntegers>
+[[gnu::always_inline]] inline void CDescribe::TakeValues(const double* r, double w) {
     GroupData& g = staged_.current;
     for (int16_t k = 1; k <= nX_; ++k) {
         const double x = r[k];
@@ -256,8 +275,23 @@ void CDescribe::TakeRecord(const double* r) {
             f.maximum = x;
         }
         ++f.count;
-        if (x < f.minimum) f.minimum = x;
-        if (x > f.maximum) f.maximum = x;
+        DecimalValue value;
+        if constexpr (kIntegers) {
+            const double c = r[nX_ + k];
+            value = AsRead(x, c);
+            if (f.count == 1) f.minimumWhole = f.maximumWhole = c;
+            if (x < f.minimum || (x == f.minimum && value.correction < AsRead(f.minimum, f.minimumWhole).correction)) {
+                f.minimum = x;
+                f.minimumWhole = c;
+            }
+            if (x > f.maximum || (x == f.maximum && value.correction > AsRead(f.maximum, f.maximumWhole).correction)) {
+                f.maximum = x;
+                f.maximumWhole = c;
+            }
+        } else {
+            if (x < f.minimum) f.minimum = x;
+            if (x > f.maximum) f.maximum = x;
+        }
         if ((sums_ || means_) && !f.sumWX2.AddWeightedSquare(w, x)) {
             // Values or weights far from 1: x^2 as two Doubles that hold it
             // exactly, each times w added exactly where a Double holds it.
@@ -268,7 +302,11 @@ void CDescribe::TakeRecord(const double* r) {
                 if (error != 0) f.sumWX2.AddProduct(w, error);
             }
         }
-        f.moments.Add(x, w);
+        if constexpr (kIntegers) {
+            f.moments.Add(value, w);
+        } else {
+            f.moments.Add(x, w);
+        }
         if (means_) {
             if (x > 0) {
                 f.positive.Add(x, w);
@@ -289,7 +327,18 @@ void CDescribe::TakeRecord(const double* r) {
     }
 }
 
+// A record CalcData marked (its weight negated) is taken with its values'
+// corrections; the others as before.
+void CDescribe::TakeRecord(const double* r) {
+    if (std::signbit(r[0])) [[unlikely]]
+        return TakeRecordWithIntegers(r);
+    TakeValues<false>(r, r[0]);
+}
+
+void CDescribe::TakeRecordWithIntegers(const double* r) { TakeValues<true>(r, -r[0]); }
+
 void CDescribe::EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords) {
+    integersInGroup_ = false;
     batches_->Finish();
     staged_.current.group = group;
     staged_.current.records = groupRecords;
@@ -328,7 +377,10 @@ CDescribe::FieldStatistics CDescribe::Statistics(int16_t k, const FieldSums& f) 
     s.overflowed = !std::isfinite(mean) || !std::isfinite(f.moments.HeldM2()) ||
                    (skew_ && !std::isfinite(f.moments.HeldM3() + f.moments.HeldM4()));
 
-    if (range_) s.range = ValueDifference(f.maximum, f.minimum);
+    if (range_)
+        s.range = std::isnan(f.maximumWhole) && std::isnan(f.minimumWhole)
+                      ? ValueDifference(f.maximum, f.minimum)
+                      : ValueDifference(AsRead(f.maximum, f.maximumWhole), AsRead(f.minimum, f.minimumWhole));
     // The sample (N-1) variance and deviation, behind the variance columns,
     // the shape, the t bands and the t-test.
     const WeightedMoments::Deviation sample = f.moments.Deviations("N-1");
@@ -383,7 +435,10 @@ void CDescribe::SampleTests(int16_t k, const FieldSums& f, const WeightedMoments
     const double heldS = sample.heldDeviation;
     // Adjusted Fisher-Pearson skewness and excess kurtosis (G1, G2) from the
     // central moments; both are free of the scales.
-    if (skew_ && n > 2 && f.minimum != f.maximum && heldS > 0) {
+    if (skew_ && n > 2 &&
+        (f.minimum != f.maximum ||
+         AsRead(f.minimum, f.minimumWhole).correction != AsRead(f.maximum, f.maximumWhole).correction) &&
+        heldS > 0) {
         s.shape = ShapeFromCentred(W, m.HeldM3(), m.HeldM4(), heldS2, heldS, m.Unit());
         // From the exact sums, rounded once, where they are kept.
         if (const std::optional<double> skewness = m.Skewness()) s.shape->skewness = *skewness;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ private:
         int32_t count = 0;
         double minimum = 0;
         double maximum = 0;
+        // An extreme's correction where it is an integer read beyond 2^53
+        // (see GroupWalker::IntegerCorrection); NaN where read as its decimal.
+        double minimumWhole = std::numeric_limits<double>::quiet_NaN();
+        double maximumWhole = std::numeric_limits<double>::quiet_NaN();
         ExactSum sumWX2{};         // sum w x^2, with the Sum columns or the means
         WeightedMoments moments;   // with sum w x (SumOfProducts), for the Sum columns
         PositiveMeans positive{};  // geometric and harmonic means
@@ -90,6 +95,10 @@ private:
     void InitData();
     void CalcData(double w);
     void TakeRecord(const double* r);
+    [[gnu::noinline]] void TakeRecordWithIntegers(const double* r);
+    bool integersInGroup_ = false;  // the group being read met an integer beyond 2^53 (see CalcData)
+    template <bool kIntegers>
+    void TakeValues(const double* r, double w);
     void EndGroup(const std::vector<vb::Variant>& group, int32_t groupRecords);
     void WriteData(const GroupData& g);
     FieldStatistics Statistics(int16_t k, const FieldSums& f) const;
