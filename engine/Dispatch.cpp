@@ -114,10 +114,11 @@ static std::string Count(int n) { return n == 1 ? "one" : n == 2 ? "two" : std::
 // The fields of each role must meet the analysis's rule. The analyses find
 // their fields by position: value fields right after the group fields (and
 // the compare fields, for those that take them), the weight right after the
-// value fields. A compare field given to an analysis that takes none, or a Y
-// field beside a weight for one that takes no Y, would shift those positions
-// and have the wrong fields analysed without a word, so such scenarios are
-// refused. A group scenario always takes compare fields.
+// value fields. A role the analysis does not take is refused, naming it: a
+// compare field or a Y field beside a weight would shift those positions and
+// have the wrong fields analysed without a word, and any other would be read
+// by nothing while the scenario says it is analysed. A group scenario always
+// takes compare fields.
 static std::string CheckRoleCounts(const CZantelsScenario& s, const FieldRoles& r) {
     const std::string& calc = s.CalcType();
     const store::AnalysisDef* analysis = AnalysisNamed(calc);
@@ -139,9 +140,9 @@ static std::string CheckRoleCounts(const CZantelsScenario& s, const FieldRoles& 
         return crosstab ? "Only one column field (Compare field) may be assigned"
                         : "Only " + Count(rule.compareMax) + " Compare field may be assigned";
     }
+    if (r.nX > 0 && !store::TakesRole(rule, 'X')) return "X fields cannot be used in a " + calc + " scenario";
     if (r.fW && !rule.weight) return "A weight field cannot be used in a " + calc + " scenario";
-    if (r.fY && r.fW && !(rule.y && !group))
-        return "A Y field cannot be used beside a weight field in a " + calc + " scenario";
+    if (r.fY && !rule.y) return "A Y field cannot be used in a " + calc + " scenario";
     return {};
 }
 

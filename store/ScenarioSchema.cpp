@@ -1,6 +1,7 @@
 #include "ScenarioSchema.h"
 
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "vb/Conversions.h"
@@ -358,8 +359,43 @@ vb::Variant ReadAs(const ColumnDef& column, const vb::Variant& value) {
     return column.ifBlank == IfBlank::NewValue ? NewScenarioValue(column) : vb::Variant::Null();
 }
 
+bool TakesRole(const RoleRule& rule, char role) {
+    switch (role) {
+        case 'C':
+        case 'c':
+            return rule.compareMax > 0;
+        case 'X':
+        case 'x':
+            return rule.valueMax > 0;
+        case 'Y':
+        case 'y':
+            return rule.y;
+        case 'W':
+        case 'w':
+            return rule.weight;
+        default:
+            return true;
+    }
+}
+
+std::string RoleName(char role) {
+    switch (role) {
+        case 'C':
+        case 'c':
+            return "compare";
+        case 'W':
+        case 'w':
+            return "weight";
+        case 'G':
+        case 'g':
+            return "group";
+        default:
+            return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(role))));
+    }
+}
+
 std::string ValueFieldsBeyondMost(const RoleRule& rule, int values) {
-    if (rule.valueMax == RoleRule::kMany || values <= rule.valueMax) return {};
+    if (rule.valueMax == RoleRule::kMany || rule.valueMax == 0 || values <= rule.valueMax) return {};
     const int most = rule.valueMax;
     const std::string count = most == 1 ? "one" : most == 2 ? "two" : std::to_string(most);
     return "Only " + count + " X field" + (most == 1 ? "" : "s") + " may be assigned";

@@ -270,6 +270,11 @@ struct RoleRule;
 // may be assigned"), or an empty text: the engine's run and the wizard's
 // field page both say it from the same rule.
 std::string ValueFieldsBeyondMost(const RoleRule& rule, int values);
+// Whether an analysis of the rule takes fields of the role letter (any case):
+// group fields always; compare, X, Y and weight fields as the rule says.
+bool TakesRole(const RoleRule& rule, char role);
+// The role as a message names it: "compare", "X", "Y", "weight", "group".
+std::string RoleName(char role);
 
 // The field roles a field row can carry ("G" group, "C" compare, "X" value,
 // "Y" dependent, "W" weight), as the rule of FieldDef_Choice.
@@ -286,7 +291,7 @@ struct RoleRule {
     uint8_t compareMin = 0;    // compare fields needed
     uint8_t compareMax = 0;    // compare fields taken at most: 0 none, kMany no limit
     uint8_t valueMin = 1;      // value (X) fields needed
-    uint8_t valueMax = kMany;  // value (X) fields taken at most: kMany no limit
+    uint8_t valueMax = kMany;  // value (X) fields taken at most: 0 none, kMany no limit
     bool y = false;            // a Y field is taken, and needed
     bool weight = true;        // a weight field is taken
 };
@@ -320,7 +325,8 @@ inline constexpr RoleRule kRolesValuesAndY{.y = true};
 inline constexpr RoleRule kRolesRowsColumnValues{.groupMin = 1, .compareMin = 1, .compareMax = 1, .valueMin = 0};
 inline constexpr RoleRule kRolesOneCompare{.compareMin = 1, .compareMax = 1};
 inline constexpr RoleRule kRolesCompares{.compareMin = 1, .compareMax = RoleRule::kMany};
-inline constexpr RoleRule kRolesComparesOnly{.compareMin = 1, .compareMax = RoleRule::kMany, .valueMin = 0};
+inline constexpr RoleRule kRolesComparesOnly{
+    .compareMin = 1, .compareMax = RoleRule::kMany, .valueMin = 0, .valueMax = 0};
 inline constexpr RoleRule kRolesTwoValues{.valueMin = 2};
 
 // The analyses, in the order of their ids. Tables of other parts keyed by the

@@ -203,10 +203,11 @@ void frmQuarn_Fields::AddSourceFields(bool loadStored) {
     sourceOrder_.clear();
     if (fields)
         for (const dao::FieldPtr& field : *fields) sourceOrder_.push_back(field->Name());
-    std::vector<std::string> dropped, unweighted;
-    AddStoredFields(stored, fields, dropped, unweighted);
+    std::vector<std::string> dropped;
+    std::vector<UntakenRole> untaken;
+    AddStoredFields(stored, fields, dropped, untaken);
     if (fields) AddOtherFields(stored, *fields, kind == 0);
-    SayLeftOut(source, dropped, unweighted);
+    SayLeftOut(source, dropped, untaken);
 }
 
 // Names are compared by the page, never written into SQL.
@@ -226,9 +227,9 @@ std::vector<frmQuarn_Fields::StoredRow> frmQuarn_Fields::ReadStoredRows(const da
 }
 
 void frmQuarn_Fields::AddStoredFields(const std::vector<StoredRow>& stored, const dao::FieldsPtr& fields,
-                                      std::vector<std::string>& dropped, std::vector<std::string>& unweighted) {
+                                      std::vector<std::string>& dropped, std::vector<UntakenRole>& untaken) {
     CScenarioFields& collection = *wiz_->ScenarioFields();
-    const bool weighs = ruleOf_(wiz_->CalcType()).weight;
+    const store::RoleRule rule = ruleOf_(wiz_->CalcType());
     for (const StoredRow& row : stored) {
         dao::FieldPtr field;
         if (fields && fields->Contains(row.name)) field = fields->Item(row.name);
@@ -237,10 +238,11 @@ void frmQuarn_Fields::AddStoredFields(const std::vector<StoredRow>& stored, cons
             continue;
         }
         if (FindField(*wiz_, field->Name())) continue;
-        // A weight the analysis does not take is offered again, and said.
-        const bool weight = !weighs && vb::EqualsNoCase(row.choice, "W");
-        if (weight) unweighted.push_back(field->Name());
-        collection.Add(field->Name(), weight ? std::string() : row.choice, std::to_string(field->Type()), row.position,
+        // A role the analysis does not take is refused: the field is
+        // offered again, and the refusal said.
+        const bool taken = row.choice.empty() || store::TakesRole(rule, row.choice[0]);
+        if (!taken) untaken.push_back({vb::UCase(row.choice), field->Name()});
+        collection.Add(field->Name(), taken ? row.choice : std::string(), std::to_string(field->Type()), row.position,
                        field->Name());
     }
 }
@@ -257,7 +259,7 @@ void frmQuarn_Fields::AddOtherFields(const std::vector<StoredRow>& stored, dao::
 
 // Said, not silently lost: the next save no longer stores them.
 void frmQuarn_Fields::SayLeftOut(const std::string& source, const std::vector<std::string>& dropped,
-                                 const std::vector<std::string>& unweighted) const {
+                                 const std::vector<UntakenRole>& untaken) const {
     auto list = [](const std::vector<std::string>& names) {
         std::string text;
         for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
@@ -267,11 +269,22 @@ void frmQuarn_Fields::SayLeftOut(const std::string& source, const std::vector<st
         ui::MsgBox("These fields of the scenario are not in its source '" + source +
                        "' and are left out: " + list(dropped) + ". Saving the scenario removes them.",
                    ui::vbOKOnly | ui::vbExclamation, program::kAppTitle);
-    if (!unweighted.empty())
-        ui::MsgBox("The analysis " + wiz_->CalcType() + " takes no weight field. The scenario's weight field " +
-                       list(unweighted) +
-                       " is offered among the available fields; saving the scenario removes its weight role.",
+    // One box a role, in the order the roles were met.
+    std::vector<std::string> roles;
+    for (const UntakenRole& u : untaken)
+        if (std::find(roles.begin(), roles.end(), u.role) == roles.end()) roles.push_back(u.role);
+    for (const std::string& role : roles) {
+        std::vector<std::string> names;
+        for (const UntakenRole& u : untaken)
+            if (u.role == role) names.push_back(u.name);
+        const std::string name = store::RoleName(role[0]);
+        const bool one = names.size() == 1;
+        ui::MsgBox("The analysis " + wiz_->CalcType() + " takes no " + name + " field. The scenario's " + name +
+                       (one ? " field " : " fields ") + list(names) + (one ? " is" : " are") +
+                       " offered among the available fields; saving the scenario removes " + (one ? "its " : "their ") +
+                       name + " role.",
                    ui::vbOKOnly | ui::vbExclamation, program::kAppTitle);
+    }
 }
 
 void frmQuarn_Fields::LoadFieldLists() {
@@ -372,6 +385,15 @@ std::string frmQuarn_Fields::MissingRole(int frame, const store::RoleRule& rule,
     return {};
 }
 
+// The refusal of one more value field than the analysis takes, said when
+// the field is added, in the words of the check at Next and of the run.
+std::string frmQuarn_Fields::BeyondMost(const std::string& role) const {
+    if (!wiz_ || role != "X") return {};
+    const int f = frame_ >= 0 && frame_ <= 6 ? frame_ : 0;
+    if (f == 0) return {};
+    return store::ValueFieldsBeyondMost(ruleOf_(wiz_->CalcType()), CountRoles(f).values + 1);
+}
+
 void frmQuarn_Fields::CheckFields(const std::string& calcType, bool& passed) {
     Guarded("frmQuarn_Fields:CheckFields", [&] {
         passed = false;
@@ -432,6 +454,8 @@ void frmQuarn_Fields::HandleTransfer(long index, QListWidget* list, const std::s
                     Notify("Please highlight a field.");
                 } else if (numeric && !Numeric(selected->text(1).toStdString())) {
                     Notify("Field must be numeric.");
+                } else if (std::string most = BeyondMost(role); !most.empty()) {
+                    Notify(most + ".");
                 } else {
                     if (single && list->count() == 1) {
                         Highlight(list, 0);

@@ -76,6 +76,11 @@ private:
         std::string choice;
         int32_t position;
     };
+    // A stored field whose role the analysis does not take.
+    struct UntakenRole {
+        std::string role;
+        std::string name;
+    };
     struct RoleList {
         QListWidget* list;
         const char* control;  // its transfer control
@@ -104,10 +109,10 @@ private:
     void AddSourceFields(bool loadStored);
     static std::vector<StoredRow> ReadStoredRows(const dao::DatabasePtr& db, int32_t id);
     void AddStoredFields(const std::vector<StoredRow>& stored, const dao::FieldsPtr& fields,
-                         std::vector<std::string>& dropped, std::vector<std::string>& unweighted);
+                         std::vector<std::string>& dropped, std::vector<UntakenRole>& untaken);
     void AddOtherFields(const std::vector<StoredRow>& stored, dao::Fields& fields, bool table);
     void SayLeftOut(const std::string& source, const std::vector<std::string>& dropped,
-                    const std::vector<std::string>& unweighted) const;
+                    const std::vector<UntakenRole>& untaken) const;
 
     // The role checks (CheckFields): the fields in each role's lists of a
     // frame, and the message for the first role missing.
@@ -115,6 +120,7 @@ private:
         int groups, compares, values, dependents, weights;
     };
     RoleCounts CountRoles(int frame) const;
+    std::string BeyondMost(const std::string& role) const;
     static std::string MissingRole(int frame, const store::RoleRule& rule, const RoleCounts& n, bool& suffix);
 
     void Quarn_SelectField(QListWidget* list, const std::string& role);

@@ -554,6 +554,7 @@ private slots:
         stored.OutputTable1("Out");
         stored.ScenarioFields()->Add("Age", "X", "7", 1, "Age");
         stored.ScenarioFields()->Add("Weight", "w", "6", 1, "Weight");
+        stored.ScenarioFields()->Add("Score", "Y", "7", 1, "Score");  // Describe takes no Y either
         QVERIFY(stored.PostScenario());
         CZantelsPropWiz w;
         w.SetNewScenario("P", "Describe");
@@ -569,11 +570,14 @@ private slots:
         QVERIFY(!page.findChild<TransferButton*>("cmdTWeight")->Button(1)->isEnabled());
         QCOMPARE(List(&page, "lisWeightField")->count(), 0);
         QVERIFY(Rows(Available(&page)).contains("Weight"));
-        QCOMPARE(rec_.boxes.size(), size_t(1));
-        QVERIFY2(QString::fromStdString(LastPrompt()).contains("takes no weight field") &&
-                     QString::fromStdString(LastPrompt()).contains("Weight"),
+        QCOMPARE(rec_.boxes.size(), size_t(2));
+        const QString weightBox = QString::fromStdString(rec_.boxes.front().prompt);
+        QVERIFY2(weightBox.contains("takes no weight field") && weightBox.contains("Weight"), qPrintable(weightBox));
+        QVERIFY2(QString::fromStdString(LastPrompt()).contains("takes no Y field. The scenario's Y field Score"),
                  LastPrompt().c_str());
+        QVERIFY(Rows(Available(&page)).contains("Score"));
         QCOMPARE(w.ScenarioFields()->Item(vb::Variant(std::string("Weight")))->Choice(), std::string());
+        QCOMPARE(w.ScenarioFields()->Item(vb::Variant(std::string("Score")))->Choice(), std::string());
         QCOMPARE(Rows(List(&page, "lisIndependentFields_1")), Names({"Age - (#, Double)"}));
     }
 
@@ -639,8 +643,11 @@ private slots:
         Assign(&page, "Age", "cmdTXY");
         Assign(&page, "Weight", "cmdTXYDep");
         QCOMPARE(NextMessage(page), std::string("<passed>"));
+        // Refused as it is added, not first at Next.
         Assign(&page, "Score", "cmdTXY");
-        QCOMPARE(NextMessage(page), std::string("Only one X field may be assigned."));
+        QCOMPARE(LastPrompt(), std::string("Only one X field may be assigned."));
+        QVERIFY(Rows(Available(&page)).contains("Score"));
+        QCOMPARE(NextMessage(page), std::string("<passed>"));
         store::RoleRule two = frmQuarn_Fields::CatalogueRule("Compare");
         two.valueMax = 2;
         QCOMPARE(store::ValueFieldsBeyondMost(two, 3), std::string("Only two X fields may be assigned"));

@@ -400,12 +400,13 @@ TEST_F(RunScenario, EverySubTypeReachesItsEntry) {
     e.NonParametricRuns = record("NonParametricRuns");
 
     for (const store::AnalysisDef& a : store::kAnalysisList) {
-        // The fields its roles ask for, and a Y field, which every analysis
-        // takes when no weight is given.
+        // The fields its roles ask for, and a Y field where it takes one.
         StoredScenario scenario;
         scenario.family = std::string(a.family);
         scenario.subType = vb::UCase(std::string(a.subType));  // found without regard to case
-        scenario.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "Y", 1}};
+        scenario.fields = {{"G1", "G", 1}};
+        if (a.roles.valueMax > 0) scenario.fields.push_back({"X1", "X", 1});
+        if (a.roles.y) scenario.fields.push_back({"Y", "Y", 1});
         if (a.roles.compareMin > 0) scenario.fields.push_back({"G2", "C", 1});
         if (a.roles.valueMin > 1) scenario.fields.push_back({"X2", "X", 2});
         scenario.options = {{"RegressType", "P"},
@@ -427,10 +428,21 @@ TEST_F(RunScenario, RolesThatWouldShiftTheFieldsAreRefused) {
     EXPECT_FALSE(Run(AddScenario(db, withCompare)));
     EXPECT_EQ(engine->get_ErrorInfo(), "Compare fields cannot be used in a Describe scenario");
 
-    StoredScenario yBesideWeight;
-    yBesideWeight.fields = {{"X1", "X", 1}, {"Y", "Y", 1}, {"W", "W", 1}};
-    EXPECT_FALSE(Run(AddScenario(db, yBesideWeight)));
-    EXPECT_EQ(engine->get_ErrorInfo(), "A Y field cannot be used beside a weight field in a Describe scenario");
+    // A role the analysis does not take is refused whether or not it would
+    // shift the others.
+    for (const bool weighted : {true, false}) {
+        StoredScenario withY;
+        withY.fields = {{"X1", "X", 1}, {"Y", "Y", 1}};
+        if (weighted) withY.fields.push_back({"W", "W", 1});
+        EXPECT_FALSE(Run(AddScenario(db, withY)));
+        EXPECT_EQ(engine->get_ErrorInfo(), "A Y field cannot be used in a Describe scenario");
+    }
+    StoredScenario chiWithValue;
+    chiWithValue.family = "N";
+    chiWithValue.subType = "Chi-Square";
+    chiWithValue.fields = {{"G1", "C", 1}, {"X1", "X", 1}, {"W", "W", 1}};
+    EXPECT_FALSE(Run(AddScenario(db, chiWithValue)));
+    EXPECT_EQ(engine->get_ErrorInfo(), "X fields cannot be used in a Chi-Square scenario");
 
     StoredScenario pairedWithCompare;
     pairedWithCompare.family = "N";
@@ -438,9 +450,4 @@ TEST_F(RunScenario, RolesThatWouldShiftTheFieldsAreRefused) {
     pairedWithCompare.fields = {{"G1", "C", 1}, {"X1", "X", 1}, {"Y", "Y", 1}};
     EXPECT_FALSE(Run(AddScenario(db, pairedWithCompare)));
     EXPECT_EQ(engine->get_ErrorInfo(), "Compare fields cannot be used in a Paired Fields scenario");
-
-    // A Y field without a weight shifts nothing: the run goes on.
-    StoredScenario yAlone;
-    yAlone.fields = {{"X1", "X", 1}, {"Y", "Y", 1}};
-    EXPECT_TRUE(Run(AddScenario(db, yAlone))) << engine->get_ErrorInfo();
 }
