@@ -437,14 +437,14 @@ TEST(CZValueNormalTails, FarTailsKeepTheirDigits) {
     for (const auto& c : cases) {
         EXPECT_TRUE(Relative(NormalTwoTails(zv, -c.z), c.twoTails, 1e-14)) << c.z;
         EXPECT_TRUE(Relative(NormalOneTail(zv, c.z), c.twoTails / 2, 1e-14)) << c.z;
-        EXPECT_TRUE(Relative(NormalDistribution(zv, -c.z), c.twoTails / 2, 1e-14)) << c.z;
+        EXPECT_TRUE(Relative(NormalDistribution(-c.z), c.twoTails / 2, 1e-14)) << c.z;
         EXPECT_TRUE(Relative(zv.Quarn_NormalTailInverse(c.twoTails), c.z, 1e-14)) << c.z;
     }
     EXPECT_TRUE(Relative(zv.Quarn_NormalTailInverse(1e-300), 37.065787880772130393, 1e-14));
     // Subnormal tails, then below the smallest Double.
     EXPECT_TRUE(Relative(zv.Quarn_NormalTail(38), 5.7708567201375686167e-316, 1e-7));
     EXPECT_EQ(zv.Quarn_NormalTail(39), 0.0);
-    EXPECT_EQ(NormalDistribution(zv, 39), 1.0);
+    EXPECT_EQ(NormalDistribution(39), 1.0);
 }
 
 TEST(CZValueFactorials, BinomialCoefficients) {

@@ -123,14 +123,16 @@ TEST_F(SignFit, FractionalWeightsCountTheirWholePartsAndTheMedianReachesHalf) {
 }
 
 TEST_F(SignFit, ExactUpToTwentyFiveNormalAbove) {
-    std::vector<double> v25, v26;
+    std::vector<double> v25, v26, v69;
     for (int i = 1; i <= 25; ++i) v25.push_back(i);
     for (int i = 1; i <= 26; ++i) v26.push_back(i);
+    for (int i = 1; i <= 69; ++i) v69.push_back(i);
     FillSample("n25", "-", v25);
     FillSample("n26", "-", v26);
+    FillSample("n69", "-", v69);
     ASSERT_TRUE(Run(SignScenario(false, false, true, 8.5))) << engine->get_ErrorInfo();
     const auto rows = ReadResultRows(db, "Out1");
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     // R 4.2: pbinom(8, 25, .5), pbinom(17, 25, .5)
     EXPECT_NEAR(Num(rows[0], "Prob<=Test"), 0.0538760721683503, 1e-12);
     EXPECT_NEAR(Num(rows[0], "Prob>=Test"), 0.978357374668121, 1e-12);
@@ -138,6 +140,9 @@ TEST_F(SignFit, ExactUpToTwentyFiveNormalAbove) {
     // pnorm((18 + 0.5 - 13) / (0.5 * sqrt(26))) (exact would be 0.03775935)
     EXPECT_NEAR(Num(rows[1], "Prob<=Test"), 0.0387780833718327, 1e-9);
     EXPECT_NEAR(Num(rows[1], "Prob>=Test"), 0.984507974950772, 1e-9);
+    // 61 of 69 above: z = 27 / (0.5 sqrt 69) = 6.5008, past where the central
+    // probability stops at 1; mpmath ncdf(z) = 0.99999999996006258149...
+    EXPECT_NEAR(Num(rows[2], "Prob>=Test"), 0.999999999960063, 5e-16);
 }
 
 TEST_F(SignFit, AllEqualToTheGivenValueGiveOne) {

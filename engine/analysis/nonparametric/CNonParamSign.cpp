@@ -280,7 +280,7 @@ void SignFit::WriteLeading(const dao::RecordsetPtr& out, int c, const GroupValue
 double SignFit::SignTest(double n, double k) {
     if (n > 25) {
         const double z = PreciseDifference(k + 0.5, n / 2) / (0.5 * std::sqrt(n));
-        return NormalDistribution(zv, z);
+        return NormalDistribution(z);
     }
     const auto trials = static_cast<int32_t>(n);
     double sum = 0;

@@ -8,11 +8,10 @@
 
 #include "numeric/CZValue.h"
 
-// P(Z <= z): the lower tail itself for z < 0.
-inline double NormalDistribution(CZValue& zv, double z) {
-    if (z >= 0) return 0.5 + zv.Quarn_CalcProb("Z", z, 0, 0) / 2;
-    return zv.Quarn_NormalUpperTail(-z);
-}
+// P(Z <= z): the lower tail itself for z < 0, one less the upper tail in
+// the extended type above, rounded once (not the central probability,
+// which stops at 1 past 6.3).
+inline double NormalDistribution(double z) { return static_cast<double>(CZValue::NormalLowerTail(z)); }
 
 // P(Z >= |z|): one tail beyond |z|.
 inline double NormalOneTail(CZValue& zv, double z) { return zv.Quarn_NormalUpperTail(std::fabs(z)); }
