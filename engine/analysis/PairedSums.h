@@ -29,36 +29,24 @@ struct WeightTally {
 };
 
 struct PairedSums {
-    // Count, weights, means, central sums; the differences' own only where
-    // `differences` stops holding.
-    WeightedCoMoments moments{true, false};
+    WeightedCoMoments moments{true};  // count, weights, means, central sums
     PairedDifferences differences;    // the differences x - y in one reading
     WeightTally below, equal, above;  // weights of x < y, x = y, x > y
 
     int32_t Count() const { return moments.Count(); }
     double Weight() const { return moments.Weight(); }
 
-    // The differences' figures: from their exact sums, or beyond the range
-    // those hold, from the scaled moments. The mean is MeanX less MeanY
-    // exactly, from the means' own sums, wherever those are held.
-    double MeanDifference() const {
-        if (differences.Held()) return moments.ExactMeanDifference().value_or(differences.MeanDifference());
-        return moments.MeanDifference();
-    }
-    double DifferenceDeviation() const {
-        return differences.Held() ? differences.DifferenceDeviation() : moments.DifferenceDeviation();
-    }
-    std::optional<double> PairedT() const { return differences.Held() ? differences.PairedT() : moments.PairedT(); }
+    // The mean is MeanX less MeanY exactly, from the means' own sums,
+    // wherever those are held; else the differences' own mean.
+    double MeanDifference() const { return moments.ExactMeanDifference().value_or(differences.MeanDifference()); }
+    double DifferenceDeviation() const { return differences.DifferenceDeviation(); }
+    std::optional<double> PairedT() const { return differences.PairedT(); }
 
     void Add(double x, const DecimalValue& y, double weight) { Add(SplitDecimal(x), y, weight); }
 
     void Add(const DecimalValue& xValue, const DecimalValue& y, double weight) {
         const double x = xValue.value;
-        if (differences.Held()) {
-            differences.Add(xValue, y, weight);
-            if (!differences.Held()) [[unlikely]]
-                moments.TakeDifferences(differences.Sums());
-        }
+        differences.Add(xValue, y, weight);
         moments.Add(xValue, y, weight);
         if (x < y.value) {
             below.Add(weight);

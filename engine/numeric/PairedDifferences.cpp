@@ -1,24 +1,10 @@
 #include "numeric/PairedDifferences.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "numeric/Numerics.h"
-
-namespace {
-
-// The exponent at which the first of some numbers is held: 0 for one between
-// 2^-100 and 2^100, else its own (even, with fEven).
-int ExponentFor(double v, bool fEven) {
-    const double a = std::fabs(v);
-    if (a >= 0x1p-100 && a <= 0x1p100) return 0;
-    const int e = std::clamp(std::ilogb(a), -1000, 1000);
-    return fEven ? e - (e & 1) : e;
-}
-
-}  // namespace
 
 bool IsTyped(const DecimalValue& v) {
     if (v.correction != 0) return true;
@@ -31,70 +17,94 @@ bool IsTyped(const DecimalValue& v) {
     return IsWritten(v.value);
 }
 
-void PairedDifferences::Start(const DecimalValue& x, const DecimalValue& y, double w) {
-    if (!started_) {
-        started_ = true;
-        weightExponent_ = ExponentFor(w, true);
-        unit_ = std::ldexp(1.0, -weightExponent_);
-    }
-    if (!valueStarted_ && (x.value != 0 || y.value != 0)) {
-        valueStarted_ = true;
-        valueExponent_ = ExponentFor(std::max(std::fabs(x.value), std::fabs(y.value)), false);
-        valueFactor_ = std::ldexp(1.0, -valueExponent_);
-    }
-}
-
-void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, double ws, double eh) {
+void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, double w, double eh) {
     typed_ = IsTyped(x) && IsTyped(y);
     if (!typed_) return;
     // The typed deviation is e + c, c what the decimals add to this
     // difference less what they add to the first (so that pairs alike
     // leave no spread): w c and w (2 e c + c^2) more.
-    const double c = (x.correction - y.correction) * valueFactor_ - typedShift_;
+    const double c = (x.correction - y.correction) - typedShift_.v.hi;
     if (c != 0) {
-        firstTyped_.Add(ws * c, 0);
-        secondTyped_.Add(ws * ((2 * eh + c) * c), 0);
+        firstTyped_.s.Add(w * c, 0);
+        secondTyped_.s.Add(w * ((2 * eh + c) * c), 0);
     }
 }
 
-TwoDoubles PairedDifferences::First() const {
-    return typed_ ? ValueOf(first_) + ValueOf(firstTyped_) : ValueOf(first_);
+void PairedDifferences::AddScaled(const DecimalValue& x, const DecimalValue& y, double w) {
+    if (!(w > 0 && std::isfinite(w))) return;
+    plain_ = false;
+    const Scaled d = ScaledDifference({x.value, 0}, {y.value, 0});
+    const Scaled c = ScaledDifference({x.correction, 0}, {y.correction, 0});
+    if (!shifted_) {
+        shifted_ = true;
+        shift_ = d;
+        typedShift_ = c;
+        reshiftAbove_ = std::ldexp(w, 40);
+    } else if (w > reshiftAbove_) {
+        Reshift(d, c, w);
+    }
+    const Scaled t = Scaled{{w, 0}, 0}.Normal();
+    const Scaled e = d + -shift_;
+    weight_.Add(t);
+    first_.Add(t * e);
+    second_.Add(t * e * e);
+    if (typed_) typed_ = IsTyped(x) && IsTyped(y);
+    if (!typed_) return;
+    const Scaled ct = c + -typedShift_;
+    firstTyped_.Add(t * ct);
+    secondTyped_.Add(t * (e + e + ct) * ct);
 }
 
-TwoDoubles PairedDifferences::Second() const {
-    return typed_ ? ValueOf(second_) + ValueOf(secondTyped_) : ValueOf(second_);
+void PairedDifferences::Reshift(const Scaled& d, const Scaled& c, double w) {
+    // The deviations move by a (and their decimals' part by b): with the
+    // typed deviation t = e + c, sum w e' = sum w e - W a, sum w e'^2 =
+    // sum w e^2 - 2 a sum w e + W a^2, and the decimals' sums so that
+    // sum w t'^2 = sum w t^2 - 2 (a + b) sum w t + W (a + b)^2.
+    const Scaled weight = Weight(), a = d + -shift_, b = c + -typedShift_, two{{2, 0}, 0};
+    const Scaled first = first_.Value(), firstTyped = firstTyped_.Value();
+    second_ = ScaledSum::Of(second_.Value() + -(two * a * first) + weight * a * a);
+    first_ = ScaledSum::Of(first + -(weight * a));
+    secondTyped_ = ScaledSum::Of(secondTyped_.Value() + -(two * a * firstTyped) + -(two * b * (first + firstTyped)) +
+                                 weight * (two * a + b) * b);
+    firstTyped_ = ScaledSum::Of(firstTyped + -(weight * b));
+    shift_ = d;
+    typedShift_ = c;
+    reshiftAbove_ = std::ldexp(w, 40);
 }
 
-TwoDoubles PairedDifferences::Spread() const {
-    const TwoDoubles first = First();
-    return Weight() * Second() + (first * first) * -1.0;
+Scaled PairedDifferences::Spread() const {
+    const Scaled first = First();
+    return Plus(Weight() * Second(), -(first * first));
 }
 
-TwoDoubles PairedDifferences::Shift() const {
-    const TwoDoubles shift = TwoDoubles::Sum(shift_, shiftLow_);
-    return typed_ ? shift + TwoDoubles{typedShift_, 0} : shift;
+namespace {
+
+// The square root of a scaled number as a Double.
+double RootOf(const Scaled& v) {
+    const int odd = v.e & 1;
+    return std::ldexp(std::sqrt(std::ldexp(v.v.Value(), odd)), (v.e - odd) / 2);
 }
 
-double PairedDifferences::MeanDifference() const {
-    const TwoDoubles mean = Over(First(), Weight()) + Shift();
-    return std::ldexp(mean.Value(), valueExponent_);
-}
+}  // namespace
+
+double PairedDifferences::MeanDifference() const { return Plus(Over(First(), Weight()), Shift()).Value(); }
 
 double PairedDifferences::DifferenceDeviation() const {
-    const TwoDoubles spread = Spread();
-    if (!(spread.Value() > 0)) return 0;
-    const double variance = Over(spread, Weight() * Degrees()).Value();
-    return std::ldexp(std::sqrt(variance), valueExponent_);
+    const Scaled spread = Spread();
+    if (!(spread.v.Value() > 0)) return 0;
+    return RootOf(Over(spread, Weight() * Degrees()));
 }
 
 std::optional<double> PairedDifferences::PairedT() const {
-    const TwoDoubles spread = Spread();
-    if (!(spread.Value() > 0)) return std::nullopt;
-    // mean / sqrt(var / W) = sum w d sqrt((W - 1) / (W sum w d^2 - (sum w d)^2)),
-    // which the values' scale leaves unchanged and the weights' moves by
-    // half its exponent; sum w d = sum w e + W shift.
-    const TwoDoubles sum = First() + Weight() * Shift();
-    const double t = std::ldexp(sum.Value() * std::sqrt(Over(Degrees(), spread).Value()), weightExponent_ / 2);
+    const Scaled spread = Spread();
+    if (!(spread.v.Value() > 0)) return std::nullopt;
+    // mean / sqrt(var / W) = sum w d sqrt((W - 1) / (W sum w d^2 - (sum w d)^2));
+    // sum w d = sum w e + W shift.
+    const Scaled sum = Plus(First(), Weight() * Shift());
+    const Scaled share = Over(Degrees(), spread);
+    const int odd = share.e & 1;
+    const double t =
+        std::ldexp(sum.v.Value() * std::sqrt(std::ldexp(share.v.Value(), odd)), sum.e + (share.e - odd) / 2);
     if (!std::isfinite(t)) return std::nullopt;
     return t;
 }

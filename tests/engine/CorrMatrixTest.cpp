@@ -154,23 +154,31 @@ TEST_F(CorrMatrixTest, AnOptionsTableWithoutTheTailsColumnGivesTwoTails) {
 
 namespace {
 
-// x = 1 2 3 4, y = 2 4 5 9, each of weight 1.
-WeightedCoMoments SmallPair() {
-    WeightedCoMoments p;
+// x = 1 2 3 4, y = 2 4 5 9, each of weight 1, with their differences.
+struct Pair {
+    WeightedCoMoments m;
+    PairedDifferences d;
+};
+
+Pair SmallPair() {
+    Pair p;
     const double x[] = {1, 2, 3, 4}, y[] = {2, 4, 5, 9};
-    for (int i = 0; i < 4; ++i) p.Add(x[i], y[i], 1);
+    for (int i = 0; i < 4; ++i) {
+        p.m.Add(x[i], y[i], 1);
+        p.d.Add(SplitDecimal(x[i]), SplitDecimal(y[i]), 1);
+    }
     return p;
 }
 
-double Measure(MatrixMeasure k, const WeightedCoMoments& p, int rowSide, bool oneTail = false) {
+double Measure(MatrixMeasure k, const Pair& p, int rowSide, bool oneTail = false) {
     CZValue prob;
-    const std::optional<double> v = PairMeasure(k, p, rowSide, 6, oneTail, prob);
+    const std::optional<double> v = PairMeasure(k, p.m, rowSide, 6, oneTail, prob, &p.d);
     EXPECT_TRUE(v.has_value());
     return v.value_or(std::nan(""));
 }
 
 TEST(MatrixPairMeasures, SmallPairAgainstHandWorkedValues) {
-    const WeightedCoMoments p = SmallPair();
+    const Pair p = SmallPair();
     EXPECT_DOUBLE_EQ(Measure(MatrixMeasure::Count, p, 1), 4);
     EXPECT_DOUBLE_EQ(Measure(MatrixMeasure::Missing, p, 1), 2);  // 6 records, 4 in the pair
     EXPECT_DOUBLE_EQ(Measure(MatrixMeasure::MeanDiff, p, 1), -2.5);

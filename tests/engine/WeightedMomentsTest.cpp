@@ -19,9 +19,24 @@
 
 #include "EngineTestSupport.h"
 #include "RegressionSupport.h"
+#include "numeric/PairedDifferences.h"
 #include "numeric/WeightedMoments.h"
 
 namespace {
+
+namespace {
+
+// The co-moments of pairs with the moments of their differences, fed alike.
+struct PairMoments {
+    WeightedCoMoments m;
+    PairedDifferences d;
+    void Add(double x, double y, double w) {
+        m.Add(x, y, w);
+        d.Add(SplitDecimal(x), SplitDecimal(y), w);
+    }
+};
+
+}  // namespace
 
 TEST(WeightedMoments, CentralMomentsOfAWeightedSampleAsWorkedByHand) {
     // x 2, 4, 4, 5 with weights 1, 2, 1, 1: W 5, mean 3.8, deviations
@@ -127,16 +142,16 @@ TEST(WeightedMoments, ConstantValuesHaveExactlyZeroSpread) {
 
 TEST(WeightedCoMoments, CrossProductsAndTheSpreadOfDifferences) {
     // x 1..4, y 2, 4, 5, 9: Mxx 5, Myy 26, Mxy 11; d = x - y: -1, -2, -2, -5,
-    // mean -2.5, Mdd 9.
-    WeightedCoMoments m;
+    // mean -2.5, Mdd 9 (deviation sqrt(9 / 3)).
+    PairMoments p;
     const double x[] = {1, 2, 3, 4}, y[] = {2, 4, 5, 9};
-    for (int i = 0; i < 4; ++i) m.Add(x[i] + 1e8, y[i] + 1e8, 1);
-    EXPECT_NEAR(m.Mxx(), 5, 1e-13);
-    EXPECT_NEAR(m.Myy(), 26, 1e-13);
-    EXPECT_NEAR(m.Mxy(), 11, 1e-13);
-    EXPECT_NEAR(m.Mdd(), 9, 1e-13);
-    EXPECT_EQ(m.MeanDifference(), -2.5);
-    EXPECT_EQ(m.MeanX(), 1e8 + 2.5);
+    for (int i = 0; i < 4; ++i) p.Add(x[i] + 1e8, y[i] + 1e8, 1);
+    EXPECT_NEAR(p.m.Mxx(), 5, 1e-13);
+    EXPECT_NEAR(p.m.Myy(), 26, 1e-13);
+    EXPECT_NEAR(p.m.Mxy(), 11, 1e-13);
+    EXPECT_NEAR(p.d.DifferenceDeviation(), std::sqrt(3.0), 1e-13);
+    EXPECT_EQ(p.d.MeanDifference(), -2.5);
+    EXPECT_EQ(p.m.MeanX(), 1e8 + 2.5);
 }
 
 TEST(WeightedCoMoments, WeightsFarFromOneGiveTheFormulasWithNTheSumOfWeights) {
@@ -151,17 +166,17 @@ TEST(WeightedCoMoments, WeightsFarFromOneGiveTheFormulasWithNTheSumOfWeights) {
     const double x[] = {1, 2, 3, 4}, y[] = {2, 4, 5, 9};
     for (const auto& [c, s] : {std::pair{1e300, 1e5}, std::pair{1e-300, 1e-8}}) {
         SCOPED_TRACE(c);
-        WeightedCoMoments m;
-        for (int i = 0; i < 4; ++i) m.Add(x[i] * s, y[i] * s, c);
-        near(m.Weight(), 4 * c, "n");
-        near(m.MeanDifference(), -2.5 * s, "mean difference");
-        const std::optional<double> r = m.Correlation();
+        PairMoments p;
+        for (int i = 0; i < 4; ++i) p.Add(x[i] * s, y[i] * s, c);
+        near(p.m.Weight(), 4 * c, "n");
+        near(p.d.MeanDifference(), -2.5 * s, "mean difference");
+        const std::optional<double> r = p.m.Correlation();
         ASSERT_TRUE(r.has_value());
         near(*r, 11 / std::sqrt(130.0), "r");
         if (c < 1) continue;  // n - 1 below 0: no covariance, no t
-        near(m.Covariance(), 2.75e10, "covariance");
-        near(m.DifferenceDeviation(), 1.5e5, "deviation of the differences");
-        const std::optional<double> t = m.PairedT();
+        near(p.m.Covariance(), 2.75e10, "covariance");
+        near(p.d.DifferenceDeviation(), 1.5e5, "deviation of the differences");
+        const std::optional<double> t = p.d.PairedT();
         ASSERT_TRUE(t.has_value());
         near(*t, -2.5 / 1.5 * 2e150, "paired t");
     }
@@ -181,13 +196,36 @@ TEST(WeightedCoMoments, RecordsOfWeightFarBelowTheOthersKeepTheirShareInAnyOrder
     const Pair lightFirst[] = {{3, 1, light}, {2, 3, light}, {5, 5, 1}, {6, 6, 1}, {8, 8, 1}};
     const Pair lightBetween[] = {{5, 5, 1}, {3, 1, light}, {6, 6, 1}, {2, 3, light}, {8, 8, 1}};
     for (const auto* order : {lightFirst, lightBetween}) {
-        WeightedCoMoments m;
-        for (int i = 0; i < 5; ++i) m.Add(order[i].x, order[i].y, order[i].w);
-        EXPECT_NEAR(m.DifferenceDeviation(), 3.681375715146282841e-10, 1e-14 * 3.68e-10);
-        const std::optional<double> t = m.PairedT();
+        PairMoments p;
+        for (int i = 0; i < 5; ++i) p.Add(order[i].x, order[i].y, order[i].w);
+        EXPECT_NEAR(p.d.DifferenceDeviation(), 3.681375715146282841e-10, 1e-14 * 3.68e-10);
+        const std::optional<double> t = p.d.PairedT();
         ASSERT_TRUE(t.has_value());
         EXPECT_NEAR(*t, 8.501773040511429829e-11, 1e-14 * 8.5e-11);
     }
+    // A light record far from the others read first: (0, 1) of weight 1e-30
+    // beside (1e10 + 0.001, 1e10), (1e10 - 0.002, 1e10 + 0.001) and
+    // (1e10 + 0.003, 1e10 - 0.001) of weight 1e30; and (-1.7e308, 9e299) of
+    // weight 1e-30 beside pairs near 1e300 of weights 1e30, 1e30, 3e30. Sums
+    // about the light pair would lose the spread of the heavy ones. Exact
+    // fractions of the decimals typed (of the Doubles beyond 1e27), roots by
+    // mpmath at 40 digits.
+    const auto near = [](double got, double expected) { EXPECT_NEAR(got, expected, 1e-15 * std::fabs(expected)); };
+    PairMoments tenTen;
+    for (const Pair& p : {Pair{0, 1, 1e-30}, Pair{1e10 + 1e-3, 1e10, 1e30}, Pair{1e10 - 2e-3, 1e10 + 1e-3, 1e30},
+                          Pair{1e10 + 3e-3, 1e10 - 1e-3, 1e30}})
+        tenTen.Add(p.x, p.y, p.w);
+    near(tenTen.m.Covariance(), -1.6666666666666666667e-6);
+    near(tenTen.m.Correlation().value_or(0), -0.99339926779878285);
+    near(tenTen.d.DifferenceDeviation(), 0.0028674417556808756);
+    PairMoments huge;
+    for (const Pair& p : {Pair{-1.7e308, 0.9e300, 1e-30}, Pair{1.5e300, 1.2e300, 1e30}, Pair{1.25e300, 1.3e300, 1e30},
+                          Pair{1.75e300, 1.0e300, 3e30}})
+        huge.Add(p.x, p.y, p.w);
+    near(huge.m.MeanX(), 1.6e300);
+    near(huge.m.Correlation().value_or(0), -0.98821176880261852);
+    near(huge.d.DifferenceDeviation(), 3.2557641192199408e299);
+    near(huge.d.PairedT().value_or(0), 3434014098717225.5);
 }
 
 // Whether got is within half a unit in the 15th significant digit of expected.
@@ -206,14 +244,15 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
     // Python's fractions.
     enginetest::Lcg next(20261213);
     WeightedMoments m(true);
-    WeightedCoMoments c;
+    PairMoments pair;
+    const WeightedCoMoments& c = pair.m;
     for (int i = 0; i < 100000; ++i) {
         const uint64_t cents = 10000 + next() % 90000;
         const uint64_t k = cents * 37 + next() % 500000;
         const double w = static_cast<double>(1 + next() % 300) / 100;
         const double x = static_cast<double>(cents) / 100, y = static_cast<double>(k) / 10000;
         m.Add(x, w);
-        c.Add(x, y, w);
+        pair.Add(x, y, w);
     }
     EXPECT_TRUE(To15Digits(m.Weight(), 1.5048417e5));
     EXPECT_TRUE(To15Digits(m.Mean(), 5.4914563701816609680606272e2));
@@ -226,9 +265,8 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
     EXPECT_TRUE(To15Digits(c.Mxy(), 3.7678020040185757339197924e9));
     EXPECT_TRUE(To15Digits(c.Covariance(), 2.5038029196345184208438674e4));
     EXPECT_TRUE(To15Digits(c.Correlation().value_or(0), 9.8892706088843515741303865e-1));
-    EXPECT_TRUE(To15Digits(c.Mdd(), 4.0705656638014481705727532e9));
-    EXPECT_TRUE(To15Digits(c.DifferenceDeviation(), 1.6446875951411079058397571e2));
-    EXPECT_TRUE(To15Digits(c.PairedT().value_or(0), 7.5720644508953434294185962e2));
+    EXPECT_TRUE(To15Digits(pair.d.DifferenceDeviation(), 1.6446875951411079058397571e2));
+    EXPECT_TRUE(To15Digits(pair.d.PairedT().value_or(0), 7.5720644508953434294185962e2));
 }
 
 TEST(VarianceAndCorrelation, GuardsAndForms) {
@@ -240,12 +278,6 @@ TEST(VarianceAndCorrelation, GuardsAndForms) {
     EXPECT_EQ(v, 0.0);
     EXPECT_EQ(VarianceFromCentred("N-1", 0.5, 3, v), 0.0);
     EXPECT_EQ(VarianceFromCentred("N", 0, 0, v), 0.0);
-
-    EXPECT_FALSE(CorrelationFromCentred(0, 4, 1).has_value());
-    EXPECT_FALSE(CorrelationFromCentred(4, 0, 0).has_value());
-    EXPECT_EQ(*CorrelationFromCentred(4, 9, 0), 0.0);
-    EXPECT_EQ(*CorrelationFromCentred(0.3, 0.3, 0.3), 1.0);
-    EXPECT_DOUBLE_EQ(*CorrelationFromCentred(4, 9, -3), -0.5);
 }
 
 // x = 1e9 + 0.1 .. 0.4, y = x + 0.01, 0.03, 0.02, 0.04. Worked in exact

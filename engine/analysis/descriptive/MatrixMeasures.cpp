@@ -8,24 +8,22 @@
 
 std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, int rowSide, int32_t records,
                                   bool oneTail, CZValue& prob, const PairedDifferences* d) {
-    const bool fHeld = d != nullptr && d->Held();
     const int32_t N = p.Count();
     const double W = p.Weight();
     if (k == MatrixMeasure::Count) return W;
     if (k == MatrixMeasure::Missing) return static_cast<double>(records) - N;
     if (!(N >= 2 && W > 0)) return std::nullopt;
     // Mean of the row's field less the column's.
-    const double m = rowSide == 0 ? 0.0 : [&] {
-        const double mean = fHeld ? d->MeanDifference() : p.MeanDifference();
-        return rowSide > 0 ? mean : -mean;
-    }();
-    if (k == MatrixMeasure::MeanDiff) return m;
+    if (k == MatrixMeasure::MeanDiff) {
+        if (rowSide == 0) return 0.0;
+        return d != nullptr ? std::optional<double>(rowSide * d->MeanDifference()) : std::nullopt;
+    }
     // Guarded on the weight sum, not the record count: a pair whose weights
     // sum to 1 or less has no spread.
     if (!(W > 1)) return std::nullopt;
     switch (k) {
         case MatrixMeasure::StdDevDiff: {
-            const double sdd = fHeld ? d->DifferenceDeviation() : p.DifferenceDeviation();
+            const double sdd = d != nullptr ? d->DifferenceDeviation() : 0.0;
             if (sdd > 0) return sdd;
             return std::nullopt;
         }
@@ -39,7 +37,7 @@ std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, i
         }
         case MatrixMeasure::TValue:
         case MatrixMeasure::Prob: {
-            const std::optional<double> paired = fHeld ? d->PairedT() : p.PairedT();
+            const std::optional<double> paired = d != nullptr ? d->PairedT() : std::nullopt;
             if (!paired) return std::nullopt;
             // Of the row's field less the column's.
             const double t = rowSide == 0 ? 0.0 : (rowSide > 0 ? *paired : -*paired);

@@ -19,6 +19,6 @@ enum class MatrixMeasure { Count = 1, Missing, MeanDiff, StdDevDiff, Covariance,
 // Empty when the pair has too few records or no spread for the measure; an
 // infinity when the measure is beyond the largest Double. The differences'
 // measures (mean, deviation, t) come from d, the pair's differences in one
-// reading, where given and held; else from the moments.
+// reading (none without it: a field with itself).
 std::optional<double> PairMeasure(MatrixMeasure k, const WeightedCoMoments& p, int rowSide, int32_t records,
                                   bool oneTail, CZValue& prob, const PairedDifferences* d = nullptr);
