@@ -176,11 +176,10 @@ double WeightedMoments::MeanLess(const WeightedMoments& other) const {
 }
 
 double WeightedMoments::MeanLessAt(const WeightedMoments& other, int exponent) const {
-    const Wide shifts = ScaledWide(shift_, other.shift_, exponent);
-    if (!std::isfinite(shifts.hi)) return shifts.hi;
-    const Wide d = wide::Add(shifts, wide::Add(wide::Scale(SummedMean(), scale_ - exponent),
-                                               wide::Neg(wide::Scale(other.SummedMean(), other.scale_ - exponent))));
-    return std::isfinite(d.hi) ? d.Value() : d.hi;
+    const std::optional<Wide> d = WideMeanLess(other, exponent);
+    if (d) return d->Value();
+    // Beyond a Double: its infinity.
+    return ScaledWide(shift_, other.shift_, exponent).hi > 0 ? HUGE_VAL : -HUGE_VAL;
 }
 
 std::optional<Wide> WeightedMoments::WideMeanLess(const WeightedMoments& other, int exponent) const {

@@ -141,7 +141,9 @@ private:
     Wide HeldN() const { return wide::Of(weights_.Sum()); }
     Wide HeldUnit(double k) const { return {k * weights_.Unit(), 0}; }
     // x less the shift divided by 2^ScaleExponent() (not finite beyond a Double).
-    Wide ScaledWideDeviation(const DecimalValue& x) const { return ScaledWide(x, shift_, scale_); }
+    [[gnu::always_inline]] Wide ScaledWideDeviation(const DecimalValue& x) const {
+        return scale_ == 0 ? WideDeviation(x, shift_) : ScaledWide(x, shift_, scale_);
+    }
     static Wide ScaledWide(const DecimalValue& x, const DecimalValue& shift, int exponent);
     // A scale that holds x's deviation d (not HeldAsIs), the sums moved
     // there; d at it.
