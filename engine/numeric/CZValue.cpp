@@ -262,7 +262,14 @@ Extended GammaPrefactor(Extended a, Extended x) {
     const Extended e = LnGammaPrefactor(a, x);
     if (e <= kExpFloor) return 0;
     if (a >= kProductBelow || e <= kProductFloor || x >= -kProductFloor) return std::exp(e);
-    return std::exp(-x) * std::pow(x, a) / std::tgamma(a);
+    if (a - 0.5L != std::floor(a)) return std::exp(-x) * std::pow(x, a) / std::tgamma(a);
+    // A half-integer (the t's expansion takes 2.5, 4.5, ...): x^a / Gamma(a)
+    // as sqrt(x / pi) times x / c for c = 1/2 to a - 1, a few roundings of
+    // the extended type where powl and tgammal cost as many hundreds.
+    constexpr Extended kSqrtPi = 1.77245385090551602729816748334114518L;
+    Extended p = std::exp(-x) * std::sqrt(x) / kSqrtPi;
+    for (Extended c = 0.5L; c < a; c += 1) p *= x / c;
+    return p;
 }
 
 // ln(1 + r) - r for r > -1, free of the cancellation of its two terms near 0

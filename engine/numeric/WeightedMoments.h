@@ -4,19 +4,19 @@
 //
 // Each value's deviation from the shift (the first valid value) is formed
 // from the decimal the value was typed as (DecimalDeviation.h), so that
-// 1000000.3 - 1000000.2 is 0.1 and not 0.10000000009. While every deviation
-// and weight lies in the ordinary range (below), the weighted sums of the
-// deviations' powers and products are kept, each deviation and term held in
-// two Doubles (Wide) and each sum error-free but for some 2^-104 of its
-// terms, and the central moments are formed from them once, when read:
-// right to the last digit at any number of records, where a recurrence
-// loses a little with every one. At the first deviation or weight outside
-// that range the moments so far become the state of West's weighted
-// recurrence (Pebay's for the third and fourth), which carries on from there
-// and takes values and weights of any size.
+// 1000000.3 - 1000000.2 is 0.1 and not 0.10000000009. The weighted sums of
+// the deviations' powers are kept, each deviation and term held in two
+// Doubles (Wide) and each sum error-free but for some 2^-104 of its terms,
+// and the central moments are formed from them once, when read: right to
+// the last digit at any number of records, where a recurrence loses a
+// little with every one.
 //
-// Deviations far from 1 are held scaled by a power of two, 2^ScaleExponent()
-// (MomentScaling.h); weights far from 1 too (HeldWeights, ExactMean.h).
+// Values and weights of any size a Double holds are taken so: deviations
+// far from 1 are held scaled by a power of two, 2^ScaleExponent()
+// (MomentScaling.h), weights far from 1 divided by another, 2^WeightExponent()
+// (HeldWeights, ExactMean.h), and the sums move with either when a larger
+// deviation or weight arrives. A term far below the largest then falls below
+// the sums' last digit, as it would in any sum.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +35,8 @@ public:
 
     void Add(double x, double w) { Add(SplitDecimal(x), w); }
     void Add(const DecimalValue& x, double w);
-    // Takes in the values accumulated by another (Chan's pairwise update).
+    // Takes in the values accumulated by another: its sums moved to this
+    // shift by the binomial terms.
     void Merge(const WeightedMoments& other);
     void Clear() { *this = WeightedMoments(higher_); }
 
@@ -72,17 +73,17 @@ public:
     // from it with HeldWeight() is. exponent is at least ScaleExponent() (or
     // one that holds the spread, such as a CommonScale).
     double M2At(int exponent, int weightExponent = 0) const {
-        return std::ldexp(Settled().m2_, 2 * (scale_ - exponent) + weights_.Exponent() - weightExponent);
+        return std::ldexp(HeldM2(), 2 * (scale_ - exponent) + weights_.Exponent() - weightExponent);
     }
     // sum w (x - mean)^2, ^3 and ^4 as held: divided by 2^ScaleExponent() to
     // the power of the moment and by 2^WeightExponent().
-    double HeldM2() const { return Settled().m2_; }
-    double HeldM3() const { return Settled().m3_; }
-    double HeldM4() const { return Settled().m4_; }
+    double HeldM2() const { return Centred(false).m2.Value(); }
+    double HeldM3() const { return Centred(true).m3.Value(); }
+    double HeldM4() const { return Centred(true).m4.Value(); }
     int ScaleExponent() const { return scale_; }
 
     // Whether any value lies off the shift: the moments then hold a spread.
-    bool HasSpread() const { return Settled().m2_ > 0 || mean_ != 0; }
+    bool HasSpread() const { return s2_.hi > 0 || s1_.hi != 0; }
     // The scale at which two sets of moments are taken together: the larger
     // of their scales, or that of the set with spread where the other has none.
     static int CommonScale(const WeightedMoments& a, const WeightedMoments& b);
@@ -103,17 +104,17 @@ public:
     double MeanLess(const WeightedMoments& other) const;
     // The same divided by 2^exponent.
     double MeanLessAt(const WeightedMoments& other, int exponent) const;
-    // This mean less other's divided by 2^exponent in two Doubles, where
-    // both keep their sums of powers; empty elsewhere.
+    // This mean less other's divided by 2^exponent in two Doubles; empty
+    // where that is beyond a Double.
     std::optional<Wide> WideMeanLess(const WeightedMoments& other, int exponent) const;
     // The sum of weights in two Doubles, where they are held as given (else empty).
     std::optional<Wide> WideWeight() const {
         if (weights_.Exponent() != 0) return std::nullopt;
         return wide::Of(weights_.Sum());
     }
-    // Where the sums of powers are kept and the values spread: Student's t of
-    // the mean against a value, (mean - value) / (s / sqrt(W)) with s the
-    // sample deviation, and the adjusted skewness G1 and excess kurtosis G2
+    // Where the values spread: Student's t of the mean against a value,
+    // (mean - value) / (s / sqrt(W)) with s the sample deviation (empty
+    // beyond a Double), and the adjusted skewness G1 and excess kurtosis G2
     // (for W above 2 and 3), each rounded once.
     std::optional<double> StudentT(double value) const;
     std::optional<double> Skewness() const;
@@ -124,40 +125,48 @@ public:
     double ScaledMeanLess(double value) const;
 
 private:
+    // The central sums sum w (d - m)^k, k = 2 to 4 (3 and 4 with fHigher),
+    // and the mean deviation m, as held, formed from the sums of powers.
+    struct Central {
+        Wide mean, m2, m3, m4;
+    };
+    Central Centred(bool fHigher) const;
+    // The same, m2, m3 and m4 divided by one power of two to their powers
+    // where G1 and G2 need it.
+    Central ForShape() const;
     double Unscaled(double v, int power) const { return scale_ == 0 ? v : std::ldexp(v, power * scale_); }
-    // Holds the moments divided by 2^exponent from now on.
-    void Rescale(int exponent);
-    // Adds x at weight w to the sums of powers; false, adding nothing, where
-    // the deviation or the weight lies outside their range.
-    [[gnu::always_inline]] inline bool Summed(const DecimalValue& x, double w);
-    // The recurrence's state (mean_, m2_, m3_, m4_) formed from the sums of
-    // powers while they are kept; this object.
-    const WeightedMoments& Settled() const;
     // The mean deviation from the shift, from the sums (divided by 2^ScaleExponent()).
     Wide SummedMean() const;
+    // The sum of weights as held and what a weight of 1 is held as, in two Doubles.
+    Wide HeldN() const { return wide::Of(weights_.Sum()); }
+    Wide HeldUnit(double k) const { return {k * weights_.Unit(), 0}; }
     // x less the shift divided by 2^ScaleExponent() (not finite beyond a Double).
-    Wide ScaledWideDeviation(const DecimalValue& x) const {
-        const Wide d = WideDeviation(x, shift_);
-        return scale_ == 0 ? d : wide::Scale(d, -scale_);
+    [[gnu::always_inline]] Wide ScaledWideDeviation(const DecimalValue& x) const {
+        return scale_ == 0 ? WideDeviation(x, shift_) : ScaledWide(x, shift_, scale_);
     }
+    static Wide ScaledWide(const DecimalValue& x, const DecimalValue& shift, int exponent);
+    // A scale that holds x's deviation d (not HeldAsIs), the sums moved
+    // there; d at it.
+    Wide Rescaled(const DecimalValue& x, Wide d);
     // Holds the sums of powers divided by 2^exponent from now on.
     void RescaleSums(int exponent);
-    // Takes in another's sums, both kept so; false where the shifts lie too
-    // far apart for them.
-    bool MergeSums(const WeightedMoments& other);
+    // Sets the weight at the shift, and the weight above which Heavier takes a record.
+    void Reshifted(double w);
+    // A record's weight as held where it lies far above those before: the
+    // sums moved to its exponent, and to x as their shift where it lies far
+    // above the weight at the shift.
+    double Heavier(const DecimalValue& x, double w);
+    // Adds other's sums, moved by delta to this shift.
+    void AddMoved(const WeightedMoments& other, const Wide& delta);
+    // Holds the sums of powers with weights divided by 2^exponent from now on.
+    void MoveWeights(int exponent) { weights_.MoveTo(exponent, s1_, s2_, s3_, s4_); }
 
     bool higher_ = false;
-    // Whether the sums of powers hold the moments (else the recurrence does).
-    bool summing_ = true;
     int scale_ = 0;
     int32_t count_ = 0;
     HeldWeights weights_;
     DecimalValue shift_;
-    // The recurrence's state: the mean deviation from the shift and the
-    // central sums, formed from the sums of powers when read while those are kept.
-    mutable double mean_ = 0;
-    mutable double m2_ = 0, m3_ = 0, m4_ = 0;
-    mutable Wide wideM2_, wideM3_, wideM4_;  // m2_, m3_ and m4_ in two Doubles
+    double shiftWeight_ = 0, heavyAbove_ = 0;
     // sum w d^k of the deviations d from the shift, k = 1 to 4.
     WideSum s1_, s2_, s3_, s4_;
     ExactMean exact_;

@@ -241,9 +241,10 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
     // 100,000 records: prices 100.00 to 999.99, readings of 4 decimals and
     // weights 0.01 to 3.00, from a 64-bit linear congruential generator. The
     // references are the exact weighted moments of those decimals, worked in
-    // Python's fractions.
+    // Python's fractions. The same with every weight times 2^70 gives the
+    // central sums times 2^70.
     enginetest::Lcg next(20261213);
-    WeightedMoments m(true);
+    WeightedMoments m(true), heavy(true);
     PairMoments pair;
     const WeightedCoMoments& c = pair.m;
     for (int i = 0; i < 100000; ++i) {
@@ -252,8 +253,15 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
         const double w = static_cast<double>(1 + next() % 300) / 100;
         const double x = static_cast<double>(cents) / 100, y = static_cast<double>(k) / 10000;
         m.Add(x, w);
+        heavy.Add(x, w * 0x1p70);
         pair.Add(x, y, w);
     }
+    const auto central = [&heavy](double held, int power) {
+        return std::ldexp(held, heavy.WeightExponent() + power * heavy.ScaleExponent() - 70);
+    };
+    EXPECT_TRUE(To15Digits(central(heavy.HeldM2(), 2), 1.0180272451368280956027069e10));
+    EXPECT_TRUE(To15Digits(central(heavy.HeldM3(), 3), 8.6707689267736651431924520e9));
+    EXPECT_TRUE(To15Digits(central(heavy.HeldM4(), 4), 1.2396783221771697146965059e15));
     EXPECT_TRUE(To15Digits(m.Weight(), 1.5048417e5));
     EXPECT_TRUE(To15Digits(m.Mean(), 5.4914563701816609680606272e2));
     EXPECT_TRUE(To15Digits(m.M2(), 1.0180272451368280956027069e10));
@@ -267,6 +275,51 @@ TEST(WeightedMoments, ManyRecordsGiveEveryMomentToItsFifteenthDigit) {
     EXPECT_TRUE(To15Digits(c.Correlation().value_or(0), 9.8892706088843515741303865e-1));
     EXPECT_TRUE(To15Digits(pair.d.DifferenceDeviation(), 1.6446875951411079058397571e2));
     EXPECT_TRUE(To15Digits(pair.d.PairedT().value_or(0), 7.5720644508953434294185962e2));
+}
+
+TEST(WeightedMoments, ValuesAndWeightsAtTheEndsOfADoubleKeepFifteenDigits) {
+    // Sample deviation, adjusted skewness G1 and excess kurtosis G2 with n
+    // the sum of weights, from the exact fractions of the Doubles given
+    // (Python's fractions, roots by decimal at 60 digits). The variance of
+    // the first lies beyond a Double; the second's values are subnormal; in
+    // the third a value of weight 2^-70 comes first, beside weights of 2^70.
+    struct Case {
+        std::vector<double> x, w;
+        double mean, deviation, skewness;
+        std::optional<double> kurtosis;
+    };
+    const Case cases[] = {{{1e300, -1e300, 3e300},
+                           {1e-30, 1e30, 2},
+                           -1.00000000000000005e300,
+                           5.65685424949238044e285,
+                           7.07106781186547531e14,
+                           5.00000000000000010e29},
+                          {{1e-310, 3e-310, 4e-310},
+                           {1, 1, 1},
+                           2.66666666666665852e-310,
+                           1.52752523165194200e-310,
+                           -9.35219529582824491e-1,
+                           std::nullopt},
+                          {{3, 1, 2, 4, 7},
+                           {0x1p-70, 0x1p70, 0x1p70, 0x1p-70, 0x1p70},
+                           3.33333333333333333,
+                           2.62466929133727034,
+                           6.30903856710623776e-1,
+                           -1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x[0]);
+        WeightedMoments m(true);
+        for (size_t i = 0; i < c.x.size(); ++i) m.Add(c.x[i], c.w[i]);
+        // A subnormal mean or deviation holds what its fewer digits can.
+        const double subnormal = std::ldexp(1.0, -1074);
+        EXPECT_TRUE(To15Digits(m.Mean(), c.mean) || std::fabs(m.Mean() - c.mean) <= subnormal);
+        const double deviation = m.Deviations("N-1").stdDeviation;
+        EXPECT_TRUE(To15Digits(deviation, c.deviation) || std::fabs(deviation - c.deviation) <= subnormal);
+        EXPECT_TRUE(To15Digits(m.Skewness().value_or(0), c.skewness));
+        if (c.kurtosis) {
+            EXPECT_TRUE(To15Digits(m.Kurtosis().value_or(0), *c.kurtosis));
+        }
+    }
 }
 
 TEST(VarianceAndCorrelation, GuardsAndForms) {

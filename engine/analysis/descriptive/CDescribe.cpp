@@ -429,7 +429,6 @@ void CDescribe::SampleTests(int16_t k, const FieldSums& f, const WeightedMoments
     // every statistic whose own value a Double holds.
     const WeightedMoments& m = f.moments;
     const double n = s.n;
-    const int we = m.WeightExponent();
     const double W = m.HeldWeight();
     const double heldS2 = sample.heldVariance;
     const double heldS = sample.heldDeviation;
@@ -440,18 +439,13 @@ void CDescribe::SampleTests(int16_t k, const FieldSums& f, const WeightedMoments
          AsRead(f.minimum, f.minimumWhole).correction != AsRead(f.maximum, f.maximumWhole).correction) &&
         heldS > 0) {
         s.shape = ShapeFromCentred(W, m.HeldM3(), m.HeldM4(), heldS2, heldS, m.Unit());
-        // From the exact sums, rounded once, where they are kept.
+        // From the exact sums, rounded once.
         if (const std::optional<double> skewness = m.Skewness()) s.shape->skewness = *skewness;
         if (const std::optional<double> kurtosis = m.Kurtosis(); kurtosis && s.shape->kurtosis)
             s.shape->kurtosis = *kurtosis;
     }
     if (vb::EqualsNoCase(conInt_, "t") && n > 1) s.standardError = heldS2 > 0 ? sample.stdError : 0.0;
-    if (tTest_ && m.HeldM2() > 0 && n > 1 && heldS > 0) {
-        const double value = ValueAt(popMean_, k);
-        // The square root of W takes half of the (even) weights' exponent.
-        const double t = m.StudentT(value).value_or(std::ldexp(m.ScaledMeanLess(value) * std::sqrt(W) / heldS, we / 2));
-        if (std::isfinite(t)) s.t = t;
-    }
+    if (tTest_ && n > 1 && heldS > 0) s.t = m.StudentT(ValueAt(popMean_, k));
 }
 
 void CDescribe::WriteField(int16_t k, const GroupData& g, const ModeResult& mode, std::vector<double>& pcnt) {
