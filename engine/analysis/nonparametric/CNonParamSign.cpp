@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
@@ -17,7 +18,9 @@
 #include "analysis/descriptive/DescriptiveMath.h"
 #include "analysis/nonparametric/NormalTails.h"
 #include "numeric/CZValue.h"
+#include "numeric/MomentScaling.h"
 #include "numeric/Numerics.h"
+#include "numeric/TwoDoubles.h"
 #include "numeric/WeightedMoments.h"
 #include "vb/VbError.h"
 
