@@ -18,6 +18,14 @@ GroupWalker::GroupWalker(RunContext& Zantels, const std::vector<std::string>& st
       weighted_(fWeightField), weightIndex_(intWeightIndex) {}
 
 const dao::FieldPtr& GroupWalker::FieldAt(int16_t intPos) const {
+    const size_t at = static_cast<size_t>(intPos);
+    // The usual case, a field looked up before in the same record set, in line.
+    if (at < columns_.size() && columns_[at] && columnsOf_ == zantels_.DataRecordset()) [[likely]]
+        return columns_[at];
+    return LookUpField(intPos);
+}
+
+[[gnu::noinline]] const dao::FieldPtr& GroupWalker::LookUpField(int16_t intPos) const {
     const dao::RecordsetPtr& rs = zantels_.DataRecordset();
     if (columnsOf_ != rs) {
         columns_.clear();

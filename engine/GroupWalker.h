@@ -61,10 +61,29 @@ private:
 // One-based group values (entry 0 unused); elements may be Null.
 using GroupValues = std::vector<vb::Variant>;
 
+// Whether two texts hold the same bytes. Keys are mostly short, and two
+// overlapping loads from each compare them for less than a call to memcmp.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    if (n > 8) return std::memcmp(p, q, n) == 0;
+    const auto same = [&](auto word, size_t at) {
+        decltype(word) u, v;
+        std::memcpy(&u, p + at, sizeof u);
+        std::memcpy(&v, q + at, sizeof v);
+        return u == v;
+    };
+    if (n >= 4) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
+    if (n >= 2) return same(uint16_t{}, 0) && same(uint16_t{}, n - 2);
+    return n == 0 || *p == *q;
+}
+
 // Whether two values are identical: of one type and one value (text of the
 // same bytes). Identical values compare equal under every comparison.
 inline bool IdenticalValues(const vb::Variant& a, const vb::Variant& b) {
-    if (a.IsString()) return b.IsString() && a.String() == b.String();
+    if (a.IsString()) return b.IsString() && SameBytes(a.String(), b.String());
     return a == b;
 }
 
@@ -91,7 +110,7 @@ struct StoredKey {
     uint64_t realBits = 0;
     std::string bytes;
     bool Matches(const StoredView& v) const {
-        return v.kind == kind && v.integer == integer && v.realBits == realBits && v.bytes == bytes;
+        return v.kind == kind && v.integer == integer && v.realBits == realBits && SameBytes(v.bytes, bytes);
     }
     void Keep(const StoredView& v) {
         kind = v.kind;
@@ -191,6 +210,7 @@ public:
 
 private:
     const dao::FieldPtr& FieldAt(int16_t intPos) const;
+    const dao::FieldPtr& LookUpField(int16_t intPos) const;
     void CheckGroupWeight() const;
     void EndGroup(const Handlers& handlers);
     double RecordWeight() const;

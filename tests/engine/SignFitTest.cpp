@@ -259,37 +259,49 @@ TEST_F(SignFit, NormalFitOfALargeSampleFindsTheExtremesOfEveryValue) {
     EXPECT_NEAR(Num(rows[0], "Max_Absolute"), std::max(dPos, -dNeg), 1e-11);
 }
 
-// Temperatures to one decimal, 35.5 + ((7k^2 + 3jk) mod 31) / 10 for
-// k = 1 .. 40 + 10j in sample j: where the extremes lie the fitted normal is
-// near 1, and its distance from the sample's step must keep 15 digits all
-// the same. References: the exact mean and deviation of the decimals, the
-// normal at 50 digits (mpmath), D+, D-, D and sqrt(n) D.
-TEST_F(SignFit, NormalFitKeepsFifteenDigitsWhereTheFunctionsNearOne) {
+// Each fit's D+, D-, D and sqrt(n) D as the exact value of its formula,
+// rounded once. References (mpmath, 50 digits): the mean and deviation of
+// the decimals as typed, the distribution functions at each distinct value,
+// the differences from the sample's steps. Temperatures to one decimal,
+// 35.5 + ((7k^2 + 3jk) mod 31) / 10 for k = 1 .. 40 + 10j in sample j, meet
+// the fitted normal near 1; 40 more temperatures and 30 survey scores of 1 to
+// 5 take every fit that applies to them.
+TEST_F(SignFit, FitsAreTheirFormulasRoundedOnce) {
     const char* groups[] = {"a", "b", "c", "d", "e", "f"};
     for (int j = 1; j <= 6; ++j) {
         std::vector<double> xs;
         for (int k = 1; k <= 40 + 10 * j; ++k) xs.push_back((355 + (7 * k * k + 3 * j * k) % 31) / 10.0);
         FillSample(groups[j - 1], "-", xs);
     }
-    ASSERT_TRUE(Run(Scenario("K-S Fit", {{"FitNormal", true}}, {"X1"}, false))) << engine->get_ErrorInfo();
+    FillSample("t", "-", {36.6, 37.1, 36.8, 36.9, 37.3, 36.4, 36.7, 37.0, 36.5, 36.9, 37.2, 36.8, 36.6, 37.4,
+                          36.9, 36.3, 36.7, 37.1, 36.8, 37.0, 36.5, 36.9, 37.6, 36.7, 36.8, 37.0, 36.2, 36.9,
+                          37.1, 36.6, 36.8, 37.3, 36.7, 36.9, 37.0, 36.4, 36.8, 37.2, 36.6, 36.9});
+    FillSample("u", "-", {4, 5, 3, 4, 4, 2, 5, 3, 4, 1, 4, 3, 5, 4, 2, 3, 4, 4, 5, 3, 2, 4, 3, 5, 4, 3, 4, 1, 4, 5});
+    ASSERT_TRUE(Run(FitScenario())) << engine->get_ErrorInfo();
     const auto rows = ReadResultRows(db, "Out1");
-    ASSERT_EQ(rows.size(), 6u);
-    const double expected[6][4] = {
-        {0.12495944456816465, -0.09697779375519846, 0.12495944456816465, 0.88359670627453717},
-        {0.066806735753879713, -0.082214220427769304, 0.082214220427769304, 0.63682861307635226},
-        {0.15313060693348439, -0.11831186525045567, 0.15313060693348439, 1.2811825766014814},
-        {0.16708449164407945, -0.14981207626870315, 0.16708449164407945, 1.494449125208629},
-        {0.11969114283342541, -0.10527100055190683, 0.11969114283342541, 1.1354898813064914},
-        {0.15080114835275289, -0.12737702487880237, 0.15080114835275289, 1.5080114835275289}};
+    ASSERT_EQ(rows.size(), 24u);
+    // By group and distribution (0 where the fit does not apply): D+, D-, D, Z.
+    struct Expected {
+        size_t row;
+        double figures[4];
+    };
+    const Expected expected[] = {
+        {1, {0.12495944456816466, -0.09697779375519847, 0.12495944456816466, 0.8835967062745371}},
+        {4, {0.06680673575387971, -0.08221422042776931, 0.08221422042776931, 0.6368286130763523}},
+        {7, {0.1531306069334844, -0.11831186525045567, 0.1531306069334844, 1.2811825766014815}},
+        {10, {0.16708449164407946, -0.14981207626870316, 0.16708449164407946, 1.494449125208629}},
+        {13, {0.11969114283342541, -0.10527100055190683, 0.11969114283342541, 1.1354898813064913}},
+        {16, {0.15080114835275288, -0.12737702487880237, 0.15080114835275288, 1.508011483527529}},
+        {18, {0.20714285714285716, -0.1357142857142857, 0.20714285714285716, 1.3100864592126142}},
+        {19, {0.10582936823397339, -0.0873597723733873, 0.10582936823397339, 0.6693236939120544}},
+        {21, {0.06666666666666667, -0.35, 0.35, 1.9170289512680814}},
+        {22, {0.15132344630982444, -0.24867655369017555, 0.24867655369017555, 1.3620575797875372}},
+        {23, {0.1513220737973142, -0.14202586540666814, 0.1513220737973142, 0.8288251326725041}}};
     const char* columns[] = {"Max_Positive", "Max_Negative", "Max_Absolute", "K-S_Z"};
-    for (int j = 0; j < 6; ++j) {
-        for (int c = 0; c < 4; ++c) {
-            const double want = expected[j][c];
-            // Half a unit in the 15th significant digit.
-            const double halfUnit = 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(want))) - 14);
-            EXPECT_NEAR(Num(rows[static_cast<size_t>(j)], columns[c]), want, halfUnit)
-                << "sample " << j + 1 << " " << columns[c];
-        }
+    for (const Expected& e : expected) {
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(Num(rows[e.row], columns[c]), e.figures[c])
+                << rows[e.row].at("TestType").ToString() << " row " << e.row << " " << columns[c];
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
@@ -17,7 +18,9 @@
 #include "analysis/descriptive/DescriptiveMath.h"
 #include "analysis/nonparametric/NormalTails.h"
 #include "numeric/CZValue.h"
+#include "numeric/MomentScaling.h"
 #include "numeric/Numerics.h"
+#include "numeric/TwoDoubles.h"
 #include "numeric/WeightedMoments.h"
 #include "vb/VbError.h"
 
@@ -44,48 +47,81 @@ long double ExtendedValue(const ExactSum& sum) {
     return value;
 }
 
+// An exact sum in the extended type where it is held as one Double, as sums
+// of whole weights are: without the expansion ExtendedValue forms.
+long double ExtendedValueOf(const ExactSum& sum) {
+    double hi = 0, mid = 0;
+    if (sum.Running(hi, mid) && mid == 0) return hi;
+    return ExtendedValue(sum);
+}
+
+// A number of the extended type in two Doubles, exactly.
+Wide WideOf(long double v) {
+    const auto hi = static_cast<double>(v);
+    return {hi, static_cast<double>(v - hi)};
+}
+
+// A difference of the distribution functions: rounded once, and in the
+// extended type for the K-S Z.
+struct FitDifference {
+    double rounded = 0;
+    long double extended = 0;
+};
+
 // The largest and the most negative difference between the sample's and a
-// fitted distribution function. Candidates are compared as plain differences
-// and only the winners' operands are kept; their exact differences are taken
-// once at the end, so rounding noise never turns an exact 0 into a tiny
-// extreme. The operands are held in the extended type: the normal fit's
-// distribution functions lie near 1 where they meet, and as Doubles they
-// would keep only a Double's last place of a difference near 0.01.
+// fitted distribution function. Differences are found in the extended type
+// from the fitted function as evaluated; those that might be the extremes
+// (within `slack` of the extreme so far, which covers the evaluation's
+// error) are kept by where they lie, and their exact values are formed once
+// at the end, so that neither rounding noise nor a near tie decides them.
 struct Extremes {
     using Extended = long double;
-    struct Operands {
-        Extended a = 0, b = 0;
+    // Where a difference lies: the distinct value's index, and whether the
+    // sample's function is taken just below that value.
+    struct Candidate {
+        Extended d;
+        size_t at;
+        bool before;
     };
-    Operands pos, neg;
-    void Record(Extended a, Extended b) {
-        const Extended d = a - b;
-        if (d > 0 && d > pos.a - pos.b) pos = {a, b};
-        if (d <= 0 && d < neg.a - neg.b) neg = {a, b};
+    std::vector<Candidate> pos, neg;
+    Extended largest = 0, smallest = 0;  // the extremes so far
+    Extended slack = 0;
+    void Record(Extended d, size_t at, bool before) {
+        if (d > 0) {
+            if (d > largest + slack) pos.clear();
+            if (d >= largest - slack) pos.push_back({d, at, before});
+            largest = std::max(largest, d);
+        } else {
+            if (d < smallest - slack) neg.clear();
+            if (d <= smallest + slack) neg.push_back({d, at, before});
+            smallest = std::min(smallest, d);
+        }
     }
     // The extremes and the larger of their sizes (the K-S D), each rounded
-    // once, and that size in the extended type for the K-S Z. Where both
-    // operands are Doubles (the uniform and Poisson fits) the difference is
-    // taken as ValueDifference forms it: of short decimals (0.5 - 0.501) in
-    // decimal, of values with more digits (2/3 - 6/7) exactly in binary,
-    // rounded once, where 15 digits of each would keep some 12 of a
-    // difference near 0.001. The normal fit's are not: their difference in
-    // the extended type keeps every digit a Double shows.
+    // once, and that size in the extended type for the K-S Z; exact(c) is a
+    // candidate's exact difference.
     struct Deviations {
-        double positive, negative, absolute;
-        Extended extendedAbsolute;
+        double positive = 0, negative = 0, absolute = 0;
+        Extended extendedAbsolute = 0;
     };
-    Deviations Result() const {
-        const Extended dPos = std::max<Extended>(0, Difference(pos));
-        const Extended dNeg = std::min<Extended>(0, Difference(neg));
-        const Extended size = std::fabs(dNeg) >= dPos ? std::fabs(dNeg) : dPos;
-        return {static_cast<double>(dPos), static_cast<double>(dNeg), static_cast<double>(size), size};
+    template <class Exact>
+    Deviations Result(const Exact& exact) const {
+        FitDifference dPos, dNeg;
+        for (const Candidate& c : pos) {
+            const FitDifference v = exact(c);
+            if (v.extended > dPos.extended) dPos = v;
+        }
+        for (const Candidate& c : neg) {
+            const FitDifference v = exact(c);
+            if (v.extended < dNeg.extended) dNeg = v;
+        }
+        const bool negativeLarger = -dNeg.extended >= dPos.extended;
+        return {dPos.rounded, dNeg.rounded, negativeLarger ? -dNeg.rounded : dPos.rounded,
+                negativeLarger ? -dNeg.extended : dPos.extended};
     }
-
-private:
-    static bool IsDouble(Extended v) { return static_cast<Extended>(static_cast<double>(v)) == v; }
-    static Extended Difference(const Operands& o) {
-        if (IsDouble(o.a) && IsDouble(o.b)) return ValueDifference(static_cast<double>(o.a), static_cast<double>(o.b));
-        return o.a - o.b;
+    // Where the differences found are exact in the extended type.
+    Deviations Result() const {
+        return Result([](const Candidate& c) { return FitDifference{static_cast<double>(c.d), c.d}; });
     }
 };
 
@@ -112,14 +148,19 @@ private:
     struct Fit {
         double mean = 0, sd = 0, minimum = 0, maximum = 0, range = 0;
         bool applies[4] = {};  // by distribution, from 1
-        Extremes ext[4];
+        Extremes::Deviations dev[4];
+        // The mean less `centre` and the deviation in the extended type,
+        // from the values as the decimals they stand for.
+        DecimalValue centre;
+        long double meanLess = 0, deviation = 0;
     };
     Fit FitGroup();
-    double SampleFigures(Fit& f);
+    void SampleFigures(Fit& f);
+    void ExtendedFigures(Fit& f);
     void FitStepwise(Fit& f, bool largeMean);
-    void FitNormalForms(Fit& f, double scaledS, bool largeMean);
+    void FitNormalForms(Fit& f, bool largeMean);
     void WriteDataFit(int c, const GroupValues& group);
-    Extremes NormalExtremes(double s);
+    Extremes NormalExtremes(const Fit& f);
     void WriteLeading(const dao::RecordsetPtr& out, int c, const GroupValues& group, const std::string& missing,
                       int32_t records);
     double SignTest(double n, double k);
@@ -144,13 +185,15 @@ private:
 
     // per group
     std::vector<std::pair<double, double>> valid;  // (value, weight), ascending
+    std::vector<double> corrections;               // the fit's: each value's decimal correction (SplitDecimal)
     double W = 0;             // the sum of their weights, taken from the moments at the group's end
     WeightedMoments moments;  // mean and central sum of squares of the valid values
     bool whole = true;
-    // The fit's distinct values, the sample distribution function at each
-    // and the fitted normal one where it was needed.
-    std::vector<double> distinct;
-    std::vector<long double> cumulative, normal;
+    // The fit's distinct values with their decimal corrections, the sample
+    // distribution function at each, the Poisson one and the fitted normal
+    // one where it was needed.
+    std::vector<double> distinct, distinctCorrections;
+    std::vector<long double> cumulative, poisson, normal;
     std::vector<char> evaluated;
     // The weighted median's working room.
     std::vector<StagedValue> median_;
@@ -247,6 +290,7 @@ void SignFit::ReadRecords(int c) {
 
 void SignFit::InitData() {
     valid.clear();
+    corrections.clear();
     W = 0;
     moments.Clear();
     whole = true;
@@ -255,8 +299,10 @@ void SignFit::InitData() {
 void SignFit::CalcData(const GroupWalker& walk, double w) {
     double x = 0;
     if (w <= 0 || !walk.PresentValue(static_cast<int16_t>(nG + 1), x)) return;
+    const DecimalValue split = SplitDecimal(x);
     valid.emplace_back(x, w);
-    moments.Add(x, w);
+    if (fFit) corrections.push_back(split.correction);
+    moments.Add(split, w);
     if (whole) whole = x >= 0 && x == std::floor(x);
 }
 
@@ -355,22 +401,20 @@ void SignFit::WriteData(int c, const GroupValues& group, int32_t records) {
 // and most negative difference of the distribution functions.
 SignFit::Fit SignFit::FitGroup() {
     Fit f;
-    const double scaledS = SampleFigures(f);
+    SampleFigures(f);
     // The Poisson of a large mean takes the normal's form.
     const bool largeMean = whole && f.mean > 0 && f.mean >= 100000;
+    if ((FitSelected(2) && f.applies[2]) || (FitSelected(3) && f.applies[3])) ExtendedFigures(f);
     FitStepwise(f, largeMean);
-    FitNormalForms(f, scaledS, largeMean);
+    FitNormalForms(f, largeMean);
     return f;
 }
 
 // The sample's mean, deviation and range, and which distributions can be
-// fitted; returns the deviation divided by 2^ScaleExponent() as the moments
-// hold their sums, so that values and weights far from 1 keep it (the
-// normal fit is free of the scale).
-double SignFit::SampleFigures(Fit& f) {
+// fitted.
+void SignFit::SampleFigures(Fit& f) {
     const double m = f.mean = moments.Mean();
     const WeightedMoments::Deviation spread = moments.Deviations("N-1");
-    const double scaledS = spread.heldDeviation;
     f.sd = spread.stdDeviation;
     const double minimum = f.minimum = valid.front().first;
     f.maximum = valid.back().first;
@@ -379,81 +423,154 @@ double SignFit::SampleFigures(Fit& f) {
     const bool poissonInts = whole && m > 0;
     const bool largeMean = poissonInts && m >= 100000;
     f.applies[1] = true;
-    f.applies[2] = scaledS > 0;
-    f.applies[3] = poissonInts && (!largeMean || scaledS > 0);
-    return scaledS;
+    f.applies[2] = spread.heldDeviation > 0;
+    f.applies[3] = poissonInts && (!largeMean || spread.heldDeviation > 0);
 }
+
+// The mean and the deviation of the values as the decimals they stand for,
+// in the extended type: about a centre at the mean, each sum compensated
+// (Kahan), so that the fitted functions are those of the exact mean and
+// deviation, where a Double's would move them by a unit in their last place.
+void SignFit::ExtendedFigures(Fit& f) {
+    const DecimalValue c = f.centre = SplitDecimal(f.mean);
+    struct Compensated {
+        long double sum = 0, lost = 0;
+        void Add(long double t) {
+            const long double y = t - lost;
+            const long double next = sum + y;
+            lost = (next - sum) - y;
+            sum = next;
+        }
+    } s1, s2;
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const long double d = (static_cast<long double>(valid[i].first) - c.value) +
+                              (static_cast<long double>(corrections[i]) - c.correction);
+        const long double wd = valid[i].second * d;
+        s1.Add(wd);
+        s2.Add(wd * d);
+    }
+    const long double total = ExtendedValue(moments.HeldWeightSumAt(0));
+    f.meanLess = s1.sum / total;
+    const long double m2 = s2.sum - s1.sum * f.meanLess;
+    f.deviation = m2 > 0 ? std::sqrt(m2 / (total - 1)) : 0;
+    if (!std::isfinite(f.deviation) || !std::isfinite(f.meanLess)) {
+        // Beyond the extended type's sums: the Doubles' figures.
+        f.centre = {f.mean, 0};
+        f.meanLess = 0;
+        f.deviation = f.sd;
+    }
+}
+
+// The Poisson probability of k at a mean (and its log) in the extended type.
+long double PoissonTerm(long double mean, long double lnMean, double k) {
+    return std::exp(static_cast<long double>(k) * lnMean - mean - std::lgamma(static_cast<long double>(k) + 1));
+}
+
+// A difference in two Doubles, rounded once and in the extended type.
+FitDifference Rounded(const Wide& d) { return {d.Value(), static_cast<long double>(d.hi) + d.lo}; }
 
 // The uniform and (of a small mean) Poisson fits: both distribution
 // functions at each distinct value, the sample's kept in distinct and
-// cumulative for the normal fits.
+// cumulative for the normal fits. The differences are found in the extended
+// type and the extremes' formed exactly at the end: the uniform's from the
+// values as decimals, the Poisson's from its sum in the extended type.
 void SignFit::FitStepwise(Fit& f, bool largeMean) {
-    const auto normalForm = [&](int t) { return t == 2 || (t == 3 && largeMean); };
-    const double m = f.mean;
     const double minimum = f.minimum;
-    const double range = f.range;
-    const bool poissonInts = whole && m > 0;
-    const double lnMean = poissonInts ? std::log(m) : 0;
-    double P = 0;          // Poisson distribution function so far
+    const bool uniform = FitSelected(1) && f.range > 0;
+    const bool poissonSums = FitSelected(3) && f.applies[3] && !largeMean;
+    const long double mean = static_cast<long double>(f.centre.value) + f.centre.correction + f.meanLess;
+    const long double lnMean = poissonSums ? std::log(mean) : 0;
+    const DecimalValue low{minimum, corrections.front()}, high{f.maximum, corrections.back()};
+    const long double range = (static_cast<long double>(high.value) - low.value) +
+                              (static_cast<long double>(high.correction) - low.correction);
+    const long double weight = ExtendedValue(moments.HeldWeightSumAt(0));
+    // Covers the error of the differences as found, some 2^-62.
+    constexpr long double kSlack = 0x1p-58L;
+    Extremes uniformExt, poissonExt;
+    uniformExt.slack = poissonExt.slack = kSlack;
+    long double P = 0;     // Poisson distribution function so far
     double nextCount = 0;  // next Poisson count to add
     ExactSum C;            // the weight so far
-    double Fprev = 0, L = minimum;
+    long double Fprev = 0;
+    double L = minimum, correctionL = low.correction;
 
     // Evaluates both distribution functions at L, the last distinct value;
     // the normal ones are left to NormalExtremes, which needs fewer.
     distinct.clear();
+    distinctCorrections.clear();
     cumulative.clear();
+    poisson.clear();
     auto evaluate = [&]() {
-        const double F = C.Value() / W;
+        const size_t j = distinct.size();
+        const long double weightSoFar = ExtendedValueOf(C);
+        const long double F = weightSoFar / weight;
         distinct.push_back(L);
-        cumulative.push_back(ExtendedValue(C));
-        for (int t = 1; t <= 3; ++t) {
-            if (!FitSelected(t) || !f.applies[t] || normalForm(t)) continue;
-            double G = 0;
-            bool continuous = true;
-            if (t == 1) {
-                if (!(range > 0)) continue;
-                G = ValueDifference(L, minimum) / range;
-            } else {
-                // The Poisson sum up to floor(L); past the mean, terms that
-                // underflow end it, since later ones are smaller still.
-                const double top = std::floor(L);
-                for (double k = nextCount; k <= top; k += 1) {
-                    const double term = zv.Quarn_Poisson(m, lnMean, static_cast<int32_t>(k));
-                    if (k > m && term == 0) break;
-                    P += term;
-                }
-                nextCount = std::max(nextCount, top + 1);
-                G = P;
-                continuous = false;
+        distinctCorrections.push_back(correctionL);
+        cumulative.push_back(weightSoFar);
+        if (uniform) {
+            const long double G =
+                ((static_cast<long double>(L) - minimum) + (static_cast<long double>(correctionL) - low.correction)) /
+                range;
+            uniformExt.Record(Fprev - G, j, true);
+            uniformExt.Record(F - G, j, false);
+        }
+        if (poissonSums) {
+            // The Poisson sum up to floor(L); past the mean, terms that
+            // underflow a Double end it, since later ones are smaller still.
+            const double top = std::floor(L);
+            for (double k = nextCount; k <= top; k += 1) {
+                const long double term = PoissonTerm(mean, lnMean, k);
+                if (k > mean && static_cast<double>(term) == 0) break;
+                P += term;
             }
-            if (continuous) f.ext[t].Record(Fprev, G);
-            f.ext[t].Record(F, G);
+            nextCount = std::max(nextCount, top + 1);
+            poisson.push_back(P);
+            poissonExt.Record(F - P, j, false);
         }
         Fprev = F;
     };
-    for (const auto& [x, w] : valid) {
+    for (size_t i = 0; i < valid.size(); ++i) {
+        const double x = valid[i].first;
         if (x != L) {
             evaluate();
             L = x;
+            correctionL = corrections[i];
         }
-        C.Add(w);
+        C.Add(valid[i].second);
     }
     evaluate();
-    // The sample function at each value in the extended type, for the
-    // normal fits: the running weights over the whole, both held exactly.
+    // The sample function at a candidate: the running weight over the
+    // whole, both held exactly.
     const long double total = ExtendedValue(C);
+    const auto sample = [&](const Extremes::Candidate& c) {
+        const long double weightSoFar = !c.before ? cumulative[c.at] : c.at > 0 ? cumulative[c.at - 1] : 0;
+        return wide::Div(WideOf(weightSoFar), WideOf(total));
+    };
+    if (uniform) {
+        const Wide wideRange = WideDeviation(high, low);
+        f.dev[1] = uniformExt.Result([&](const Extremes::Candidate& c) {
+            const Wide G = wide::Div(WideDeviation({distinct[c.at], distinctCorrections[c.at]}, low), wideRange);
+            return Rounded(wide::Add(sample(c), wide::Neg(G)));
+        });
+    }
+    if (poissonSums) {
+        f.dev[3] = poissonExt.Result([&](const Extremes::Candidate& c) {
+            return Rounded(wide::Add(sample(c), wide::Neg(WideOf(poisson[c.at]))));
+        });
+    }
+    // The sample function at each value in the extended type, for the
+    // normal fits.
     for (long double& F : cumulative) F /= total;
 }
 
 // The normal fit, which the Poisson of a large mean shares.
-void SignFit::FitNormalForms(Fit& f, double scaledS, bool largeMean) {
+void SignFit::FitNormalForms(Fit& f, bool largeMean) {
     bool normalDone = false;
     for (int t = 2; t <= 3; ++t) {
         if (!FitSelected(t) || !f.applies[t] || !(t == 2 || (t == 3 && largeMean))) continue;
-        if (!normalDone) f.ext[2] = NormalExtremes(scaledS);
+        if (!normalDone) f.dev[2] = NormalExtremes(f).Result();
         normalDone = true;
-        f.ext[t] = f.ext[2];
+        f.dev[t] = f.dev[2];
     }
 }
 
@@ -474,7 +591,7 @@ void SignFit::WriteDataFit(int c, const GroupValues& group) {
         SetIfFinite(out, "Maximum", f.maximum);
         SetIfFinite(out, "Range", f.range);
         if (f.applies[t]) {
-            const Extremes::Deviations d = f.ext[t].Result();
+            const Extremes::Deviations& d = f.dev[t];
             // Z from D before it is rounded, so that it keeps every digit too.
             const double Z = static_cast<double>(std::sqrt(static_cast<long double>(W)) * d.extendedAbsolute);
             SetIfFinite(out, "Max_Absolute", d.absolute);
@@ -488,16 +605,15 @@ void SignFit::WriteDataFit(int c, const GroupValues& group) {
 }
 
 // The extremes of the differences between the sample distribution function
-// and the fitted normal one (mean and weighted standard deviation s, divided
-// by 2^ScaleExponent() as the moments' sums are) over the
-// distinct values, as a walk through all of them in order finds them, with
-// the normal function evaluated at far fewer values: both functions rise with
-// the value, so the normal at a stretch's ends bounds every difference inside
-// it, and a stretch whose bounds cannot beat the extremes found so far is
-// passed over but for its last value. A small slack covers rounding in the
-// normal function; should its evaluated values ever fall by more than that,
-// every value is evaluated after all.
-Extremes SignFit::NormalExtremes(double s) {
+// and the fitted normal one (the mean and deviation of ExtendedFigures) over
+// the distinct values, as a walk through all of them in order finds them,
+// with the normal function evaluated at far fewer values: both functions
+// rise with the value, so the normal at a stretch's ends bounds every
+// difference inside it, and a stretch whose bounds cannot beat the extremes
+// found so far is passed over but for its last value. A small slack covers
+// rounding in the normal function; should its evaluated values ever fall by
+// more than that, every value is evaluated after all.
+Extremes SignFit::NormalExtremes(const Fit& f) {
     constexpr double kSlack = 1e-12;
     constexpr size_t kShortest = 8;  // stretches this short are walked through
     const size_t n = distinct.size();
@@ -505,7 +621,10 @@ Extremes SignFit::NormalExtremes(double s) {
     evaluated.assign(n, 0);
     auto G = [&](size_t j) {
         if (evaluated[j] == 0) {
-            normal[j] = CZValue::NormalLowerTail(-static_cast<long double>(moments.ScaledMeanLess(distinct[j])) / s);
+            // The value less the mean, as decimals.
+            const long double d = (static_cast<long double>(distinct[j]) - f.centre.value) +
+                                  (static_cast<long double>(distinctCorrections[j]) - f.centre.correction) - f.meanLess;
+            normal[j] = CZValue::NormalLowerTail(d / f.deviation);
             evaluated[j] = 1;
         }
         return normal[j];
@@ -514,8 +633,8 @@ Extremes SignFit::NormalExtremes(double s) {
     Extremes e;
     auto visit = [&](size_t j) {
         const long double g = G(j);
-        e.Record(before(j), g);
-        e.Record(cumulative[j], g);
+        e.Record(before(j) - g, j, true);
+        e.Record(cumulative[j] - g, j, false);
     };
     // Visits values a .. b in order; the normal at a - 1 is known when a > 0.
     auto stretch = [&](auto& self, size_t a, size_t b) -> void {
@@ -525,8 +644,8 @@ Extremes SignFit::NormalExtremes(double s) {
         }
         const long double lo = a > 0 ? G(a - 1) - kSlack : -HUGE_VALL;
         const long double hi = G(b) + kSlack;
-        const bool noPositive = cumulative[b] - lo <= e.pos.a - e.pos.b;
-        const bool noNegative = before(a) - hi >= e.neg.a - e.neg.b;
+        const bool noPositive = cumulative[b] - lo <= e.largest;
+        const bool noNegative = before(a) - hi >= e.smallest;
         if (noPositive && noNegative) {
             visit(b);
             return;
