@@ -204,19 +204,34 @@ int WeightedMoments::CommonScale(const WeightedMoments& a, const WeightedMoments
     return std::max(a.scale_, b.scale_);
 }
 
+Wide WeightedMoments::HeldVariance(bool fPopulation) const {
+    const Wide n = HeldN();
+    const Wide m2 = Centred(false).m2;
+    if (!(m2.hi > 0 && n.hi > 0 && (fPopulation || n.hi > weights_.Unit()))) return {};
+    return wide::Div(m2, fPopulation ? n : wide::Add(n, HeldUnit(-1)));
+}
+
+long double WeightedMoments::ExtendedMeanLess(const DecimalValue& c) const {
+    // Unscaled in the extended type, whose range keeps the digits of
+    // values a Double holds only as subnormals.
+    const Wide shift = WideDeviation(shift_, c), mean = SummedMean();
+    return (static_cast<long double>(shift.hi) + shift.lo) +
+           std::ldexp(static_cast<long double>(mean.hi) + mean.lo, scale_);
+}
+
+long double WeightedMoments::ExtendedDeviation() const {
+    const Wide s = wide::Sqrt(HeldVariance(false));
+    return std::ldexp(static_cast<long double>(s.hi) + s.lo, scale_);
+}
+
 WeightedMoments::Deviation WeightedMoments::Deviations(std::string_view strMode) const {
     // From the exact sums, each value rounded once, held at the moments'
     // scale. The weights' exponent cancels in the variance; the square root
     // of the sum of weights takes half of it (an even one).
     Deviation d;
     const Wide n = HeldN();
-    const bool population = strMode == "N";
-    const Wide m2 = Centred(false).m2;
-    Wide variance, deviation;
-    if (m2.hi > 0 && n.hi > 0 && (population || n.hi > weights_.Unit())) {
-        variance = wide::Div(m2, population ? n : wide::Add(n, HeldUnit(-1)));
-        deviation = wide::Sqrt(variance);
-    }
+    const Wide variance = HeldVariance(strMode == "N");
+    const Wide deviation = wide::Sqrt(variance);
     d.heldVariance = variance.Value();
     d.heldDeviation = deviation.Value();
     d.variance = Unscaled(d.heldVariance, 2);

@@ -98,6 +98,11 @@ public:
         double heldVariance = 0, heldDeviation = 0;
     };
     Deviation Deviations(std::string_view strMode) const;
+    // The mean less c and the sample deviation (divisor W - 1, 0 without
+    // spread), in the extended type from the sums: what a fit to the normal
+    // standardises by, with the digits their Doubles would round away.
+    long double ExtendedMeanLess(const DecimalValue& c) const;
+    long double ExtendedDeviation() const;
 
     // This mean less other's: the exact difference of the exact means
     // (ExactMean) rounded once where both are held so, else exact in the shifts.
@@ -134,6 +139,9 @@ private:
     // The same, m2, m3 and m4 divided by one power of two to their powers
     // where G1 and G2 need it.
     Central ForShape() const;
+    // sum w (x - mean)^2 over the sum of weights (fPopulation) or that less
+    // 1, as held; 0 without spread.
+    Wide HeldVariance(bool fPopulation) const;
     double Unscaled(double v, int power) const { return scale_ == 0 ? v : std::ldexp(v, power * scale_); }
     // The mean deviation from the shift, from the sums (divided by 2^ScaleExponent()).
     Wide SummedMean() const;

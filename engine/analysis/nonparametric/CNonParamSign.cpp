@@ -427,34 +427,16 @@ void SignFit::SampleFigures(Fit& f) {
     f.applies[3] = poissonInts && (!largeMean || spread.heldDeviation > 0);
 }
 
-// The mean and the deviation of the values as the decimals they stand for,
-// in the extended type: about a centre at the mean, each sum compensated
-// (Kahan), so that the fitted functions are those of the exact mean and
-// deviation, where a Double's would move them by a unit in their last place.
+// The mean, less a centre at its rounded value, and the deviation in the
+// extended type from the moments' sums, so that the fitted functions are
+// those of the exact mean and deviation, where a Double's would move them by
+// a unit in their last place.
 void SignFit::ExtendedFigures(Fit& f) {
-    const DecimalValue c = f.centre = SplitDecimal(f.mean);
-    struct Compensated {
-        long double sum = 0, lost = 0;
-        void Add(long double t) {
-            const long double y = t - lost;
-            const long double next = sum + y;
-            lost = (next - sum) - y;
-            sum = next;
-        }
-    } s1, s2;
-    for (size_t i = 0; i < valid.size(); ++i) {
-        const long double d = (static_cast<long double>(valid[i].first) - c.value) +
-                              (static_cast<long double>(corrections[i]) - c.correction);
-        const long double wd = valid[i].second * d;
-        s1.Add(wd);
-        s2.Add(wd * d);
-    }
-    const long double total = ExtendedValue(moments.HeldWeightSumAt(0));
-    f.meanLess = s1.sum / total;
-    const long double m2 = s2.sum - s1.sum * f.meanLess;
-    f.deviation = m2 > 0 ? std::sqrt(m2 / (total - 1)) : 0;
+    f.centre = SplitDecimal(f.mean);
+    f.meanLess = moments.ExtendedMeanLess(f.centre);
+    f.deviation = moments.ExtendedDeviation();
     if (!std::isfinite(f.deviation) || !std::isfinite(f.meanLess)) {
-        // Beyond the extended type's sums: the Doubles' figures.
+        // Beyond the extended type: the Doubles' figures.
         f.centre = {f.mean, 0};
         f.meanLess = 0;
         f.deviation = f.sd;
