@@ -14,6 +14,7 @@
 #include "CurrentDatabase.h"
 #include "ScenarioTables.h"
 #include "vb/Conversions.h"
+#include "vb/VbError.h"
 #include "wizard/CZantelsPropWiz.h"
 #include "wizard/ScenarioCommands.h"
 #include "wizard/WizardPage.h"
@@ -42,7 +43,18 @@ private:
     long page_;
 };
 
-vb::Variant Value(const dao::RecordsetPtr& rs, const char* column) { return rs->Fields(column)->Value(); }
+// A column of a saved row. The store lays the tables down from its schema, so
+// a column this test expects and the row lacks is missing there.
+vb::Variant Value(const dao::RecordsetPtr& rs, const char* column) {
+    try {
+        return rs->Fields(column)->Value();
+    } catch (const vb::VbError& e) {
+        if (e.Number() != 3265) throw;  // 3265: no field of that name
+        qFatal("the saved row has no column %s: kScenarioColumns or kOptionColumns in store/ScenarioSchema.cpp "
+               "lacks it",
+               column);
+    }
+}
 
 }  // namespace
 
