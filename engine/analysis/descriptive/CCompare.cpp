@@ -11,6 +11,7 @@
 #include "StatsGeneral.h"
 #include "analysis/PairedSums.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "numeric/CZValue.h"
 #include "numeric/WeightedMoments.h"
 #include "vb/Conversions.h"
@@ -99,12 +100,14 @@ void CCompare::ReadRecords() {
 void CCompare::CalcData(const GroupWalker& walk, double w) {
     if (w <= 0) return;
     double y = 0;
-    if (!walk.PresentValue(static_cast<int16_t>(g_ + n_ + 1), y)) return;
-    const DecimalValue yValue = SplitDecimal(y);
+    const auto yPos = static_cast<int16_t>(g_ + n_ + 1);
+    if (!walk.PresentValue(yPos, y)) return;
+    const DecimalValue yValue = ValueAsRead(walk, yPos, y);
     for (int16_t k = 1; k <= n_; ++k) {
         double x = 0;
-        if (!walk.PresentValue(static_cast<int16_t>(g_ + k), x)) continue;
-        sums_[static_cast<size_t>(k)].Add(x, yValue, w);
+        const auto xPos = static_cast<int16_t>(g_ + k);
+        if (!walk.PresentValue(xPos, x)) continue;
+        sums_[static_cast<size_t>(k)].Add(ValueAsRead(walk, xPos, x), yValue, w);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "RunContext.h"
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "analysis/descriptive/MatrixMeasures.h"
 #include "numeric/CZValue.h"
 #include "numeric/PairedDifferences.h"
@@ -258,8 +259,9 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
     for (int i = 1; i <= n_; ++i) {
         ok_[static_cast<size_t>(i)] = 0;
         double x = 0;
-        if (!walk.PresentValue(static_cast<int16_t>(g_ + i), x)) continue;
-        x_[static_cast<size_t>(i)] = SplitDecimal(x);
+        const auto position = static_cast<int16_t>(g_ + i);
+        if (!walk.PresentValue(position, x)) continue;
+        x_[static_cast<size_t>(i)] = ValueAsRead(walk, position, x);
         ok_[static_cast<size_t>(i)] = 1;
     }
     if (differences_) {

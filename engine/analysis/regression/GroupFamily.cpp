@@ -7,6 +7,7 @@
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
 #include "RunContext.h"
+#include "analysis/ValueAsRead.h"
 #include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
@@ -293,7 +294,7 @@ void GroupFamily::Walk(CompareCells& cells, const Walker& walker) {
         for (size_t k = 0; k < nX_; ++k) {
             double x = 0;
             if (!walk.PresentValue(DataAt(k), x)) continue;
-            const DecimalValue value = SplitDecimal(x);
+            const DecimalValue value = ValueAsRead(walk, DataAt(k), x);
             cells.Add(k, valueNumbers, value, w);
             if (walker.value) walker.value(k, value, w, valueNumbers);
         }
