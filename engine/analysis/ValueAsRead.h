@@ -4,6 +4,11 @@
 // decimal it stands for (SplitDecimal). Every moment, co-moment, difference
 // and extreme of the values is formed from this reading, so that 2^53 + 1
 // and 2^53 + 3 are 2 apart in every analysis.
+//
+// The walker's flag (IntegerBeyondDoubleRead) tells that some number read
+// since it was last tested was such an integer, and IntegerCorrection which
+// (NaN for any other value): one test after a value's read, or after all of
+// a record's, is all an ordinary value costs.
 #pragma once
 
 #include <cmath>
@@ -19,18 +24,27 @@ inline DecimalValue AsRead(double x, double correction) {
     return std::isnan(correction) ? SplitDecimal(x) : DecimalValue{x, correction};
 }
 
-// The correction of the value walk.PresentValue has just given for the field
-// strFields[intPos]: NaN but for an integer beyond 2^53. Ordinary values cost
-// one test of the walker's flag.
-inline double CorrectionAsRead(const GroupWalker& walk, int16_t intPos) {
-    if (walk.IntegerBeyondDoubleRead()) [[unlikely]]
-        return walk.IntegerCorrection(intPos);
-    return std::numeric_limits<double>::quiet_NaN();
+// The value x that walk.PresentValue has just given for the field
+// strFields[intPos] with its correction, out of the way of ordinary values.
+[[gnu::noinline]] inline DecimalValue IntegerValueAsRead(const GroupWalker& walk, int16_t intPos, double x) {
+    return AsRead(x, walk.IntegerCorrection(intPos));
 }
 
-// That value x as read.
-inline DecimalValue ValueAsRead(const GroupWalker& walk, int16_t intPos, double x) {
+// That value x as read. Ordinary values cost one test of the walker's flag.
+[[gnu::always_inline]] inline DecimalValue ValueAsRead(const GroupWalker& walk, int16_t intPos, double x) {
     if (walk.IntegerBeyondDoubleRead()) [[unlikely]]
-        return AsRead(x, walk.IntegerCorrection(intPos));
+        return IntegerValueAsRead(walk, intPos, x);
     return SplitDecimal(x);
+}
+
+// Whether that value, split in `value`, is an integer beyond 2^53: true, with
+// `value` as read (its correction that of the integer), where it is.
+[[gnu::noinline]] inline bool TakeIntegerAsRead(const GroupWalker& walk, int16_t intPos, DecimalValue& value) {
+    const double c = walk.IntegerCorrection(intPos);
+    if (std::isnan(c)) return false;
+    value.correction = c;
+    return true;
+}
+[[gnu::always_inline]] inline bool IsIntegerAsRead(const GroupWalker& walk, int16_t intPos, DecimalValue& value) {
+    return walk.IntegerBeyondDoubleRead() && TakeIntegerAsRead(walk, intPos, value);
 }

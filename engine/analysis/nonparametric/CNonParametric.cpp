@@ -51,7 +51,7 @@ struct Pair {
 template <class T>
 class BlockList {
 public:
-    void push_back(const T& item) {
+    [[gnu::always_inline]] void push_back(const T& item) {
         if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
         blocks_[size_ >> kShift][size_ & (kBlock - 1)] = item;
         ++size_;
@@ -74,10 +74,9 @@ using PairList = BlockList<Pair>;
 // and x > y.
 struct FieldSums : PairedSums {
     PairList pairs;  // kept for the rank tests only
-    // For Spearman's ranks, by pair: the corrections of X values that are
-    // integers beyond 2^53 (0 for other values), which order values on one
-    // Double; empty while no pair of the group holds one.
-    std::vector<double> wholeX;
+    // For Spearman's ranks: the pair numbers of X values that are integers
+    // beyond 2^53, with their corrections, which order values on one Double.
+    std::vector<std::pair<uint32_t, double>> wholeX;
     double counted = 0, countedBelow = 0, countedAbove = 0;
 };
 
@@ -126,6 +125,12 @@ bool SameText15(double a, double b) {
     return std::strcmp(ta, tb) == 0;
 }
 
+// The corrections of n values, 0 but for those listed (by number).
+void Corrections(const std::vector<std::pair<uint32_t, double>>& listed, size_t n, std::vector<double>& corrections) {
+    corrections.assign(n, 0.0);
+    for (const auto& [i, c] : listed) corrections[i] = c;
+}
+
 // Items sorted by key put in the order of their values as read: those of
 // one key (integers beyond 2^53 on one Double) by their corrections, by item.
 void OrderByCorrection(std::vector<KeyedItem>& items, const std::vector<double>& correction) {
@@ -144,13 +149,20 @@ void OrderByCorrection(std::vector<KeyedItem>& items, const std::vector<double>&
 // OrderByCorrection orders them, or empty.
 void RankSorted(const std::vector<KeyedItem>& sorted, const std::vector<double>& whole,
                 const std::vector<double>& correction, HeldTieRanker& ranker, std::vector<double>& rank) {
+    const auto weight = [&](size_t i) { return whole[sorted[i].item]; };
+    const auto assign = [&](size_t i, double r) { rank[sorted[i].item] = r; };
+    if (correction.empty()) [[likely]] {
+        RankTieBlocks(
+            sorted.size(), ranker, [&](size_t first, size_t i) { return sorted[first].key == sorted[i].key; }, weight,
+            assign);
+        return;
+    }
     RankTieBlocks(
         sorted.size(), ranker,
         [&](size_t first, size_t i) {
-            return sorted[first].key == sorted[i].key &&
-                   (correction.empty() || correction[sorted[first].item] == correction[sorted[i].item]);
+            return sorted[first].key == sorted[i].key && correction[sorted[first].item] == correction[sorted[i].item];
         },
-        [&](size_t i) { return whole[sorted[i].item]; }, [&](size_t i, double r) { rank[sorted[i].item] = r; });
+        weight, assign);
 }
 
 class CNonParametric {
@@ -165,6 +177,18 @@ private:
     void InitData();
     void ReadRecords();
     void CalcData(const GroupWalker& walk, double w);
+    // The record's pairs, its values read as read (ValueAsRead.h) with kAsRead,
+    // else as ordinary values but for an X that is an integer beyond 2^53.
+    template <bool kAsRead>
+    void CalcRecord(const GroupWalker& walk, double w, double y);
+    [[gnu::noinline]] void CalcRecordAsRead(const GroupWalker& walk, double w, double y);
+    // One pair; with kAsRead the difference of an integer beyond 2^53 is that
+    // of the integer, and Spearman keeps its correction.
+    template <bool kAsRead>
+    void AddPair(FieldSums& s, double x, const DecimalDigitsValue& xValue, bool xInteger,
+                 const DecimalDigitsValue& yValue, bool yInteger, double w, double whole, uint32_t record);
+    [[gnu::noinline]] void AddPairAsRead(FieldSums& s, bool xInteger, double x, const DecimalDigitsValue& xValue,
+                                         const DecimalDigitsValue& yValue, double w, double whole, uint32_t record);
     void WriteData(const GroupValues& group, int32_t lngGroupRecords);
     FieldTests TestField(int i);
     void WriteRow(const GroupValues& group, int32_t lngGroupRecords, int i, const FieldTests& t);
@@ -192,16 +216,17 @@ private:
     // The group's records with a valid Y: their Y values, and their numbers
     // sorted by Y (made once per group, shared by the X fields).
     std::vector<double> ys_;
-    std::vector<double> wholeY_;  // their corrections, as FieldSums::wholeX (by record)
+    std::vector<std::pair<uint32_t, double>> wholeY_;  // as FieldSums::wholeX, by record
+    std::vector<double> recordWholeY_;                 // the corrections of all Y values, by record
     std::vector<KeyedItem> yOrder_;
     bool ySorted_ = false;
     // Working room of the sorts, kept from group to group.
     std::vector<KeyedItem> items_, scratch_;
     std::vector<uint32_t> pairOf_;
     std::vector<double> rankX_, rankY_;
-    std::vector<double> pairWholeY_;  // wholeY_ by pair
-    std::vector<double> whole_;       // the whole parts of the pairs' weights, held, by pair
-    CountScale scale_;                // at which whole_ and the ranks are held
+    std::vector<double> pairWholeX_, pairWholeY_;  // the corrections of a field's pairs, or empty
+    std::vector<double> whole_;                    // the whole parts of the pairs' weights, held, by pair
+    CountScale scale_;                             // at which whole_ and the ranks are held
 };
 
 std::string CNonParametric::Quarn_NonParametric(const std::string& OutTableName, const std::string& strUserTable,
@@ -291,53 +316,68 @@ void CNonParametric::ReadRecords() {
 void CNonParametric::CalcData(const GroupWalker& walk, double w) {
     if (!(w > 0) || yField_ <= 0) return;
     double y = 0;
-    const auto yPos = static_cast<int16_t>(yField_);
-    if (!walk.PresentValue(yPos, y)) return;
-    // Each value is split once, with its 15-digit decimal for the tests
-    // below; an integer beyond 2^53 is read as itself (ValueAsRead.h).
+    if (!walk.PresentValue(static_cast<int16_t>(yField_), y)) return;
+    // A Y that is an integer beyond 2^53 is read as itself (ValueAsRead.h).
+    if (walk.IntegerBeyondDoubleRead()) [[unlikely]]
+        return CalcRecordAsRead(walk, w, y);
+    CalcRecord<false>(walk, w, y);
+}
+
+void CNonParametric::CalcRecordAsRead(const GroupWalker& walk, double w, double y) { CalcRecord<true>(walk, w, y); }
+
+template <bool kAsRead>
+void CNonParametric::CalcRecord(const GroupWalker& walk, double w, double y) {
+    // Each value is split once, with its 15-digit decimal for the tests below.
     DecimalDigitsValue yValue = SplitDecimalDigits(y);
-    const double yWhole = CorrectionAsRead(walk, yPos);
+    const bool yInteger = kAsRead && TakeIntegerAsRead(walk, static_cast<int16_t>(yField_), yValue.split);
     const auto record = static_cast<uint32_t>(ys_.size());
-    if (fSpearman_) ys_.push_back(y);
-    if (!std::isnan(yWhole)) [[unlikely]] {
-        yValue.split = AsRead(y, yWhole);
-        if (fSpearman_) {
-            wholeY_.resize(ys_.size(), 0.0);
-            wholeY_.back() = yWhole;
-        }
-    } else if (!wholeY_.empty()) [[unlikely]] {
-        wholeY_.push_back(0);
+    if (fSpearman_) {
+        ys_.push_back(y);
+        if (kAsRead && yInteger) wholeY_.push_back({record, yValue.split.correction});
     }
     const double whole = WholeWeight(w);
     for (int i = 1; i <= nX_; ++i) {
-        double x = 0;
+        double x;  // PresentValue sets it where it gives true
         const auto xPos = static_cast<int16_t>(nG_ + i);
         if (!walk.PresentValue(xPos, x)) continue;
         FieldSums& s = sums_[static_cast<size_t>(i)];
         DecimalDigitsValue xValue = SplitDecimalDigits(x);
-        const double xWhole = CorrectionAsRead(walk, xPos);
-        if (!std::isnan(xWhole)) [[unlikely]]
-            xValue.split = AsRead(x, xWhole);
-        s.Add(xValue.split, yValue.split, w);
-        s.counted += whole;
-        if (!fSign_ && !fRank_) continue;
-        // The tests take the sign and size of x - y from the values as 15
-        // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3;
-        // an integer beyond 2^53 as itself.
-        const double d = std::isnan(xWhole) && std::isnan(yWhole) ? WrittenDifference(xValue, yValue)
-                                                                  : ValueDifference(xValue.split, yValue.split);
-        if (d < 0) {
-            s.countedBelow += whole;
-        } else if (d > 0) {
-            s.countedAbove += whole;
+        if constexpr (kAsRead) {
+            const bool xInteger = IsIntegerAsRead(walk, xPos, xValue.split);
+            AddPair<true>(s, x, xValue, xInteger, yValue, yInteger, w, whole, record);
+        } else if (walk.IntegerBeyondDoubleRead()) [[unlikely]] {
+            AddPairAsRead(s, TakeIntegerAsRead(walk, xPos, xValue.split), x, xValue, yValue, w, whole, record);
+        } else {
+            AddPair<false>(s, x, xValue, false, yValue, false, w, whole, record);
         }
-        if (fRank_) {
-            if (fSpearman_ && (!std::isnan(xWhole) || !s.wholeX.empty())) [[unlikely]] {
-                s.wholeX.resize(s.pairs.size() + 1, 0.0);
-                s.wholeX.back() = std::isnan(xWhole) ? 0.0 : xWhole;
-            }
-            s.pairs.push_back({x, d, w, record});
-        }
+    }
+}
+
+void CNonParametric::AddPairAsRead(FieldSums& s, bool xInteger, double x, const DecimalDigitsValue& xValue,
+                                   const DecimalDigitsValue& yValue, double w, double whole, uint32_t record) {
+    AddPair<true>(s, x, xValue, xInteger, yValue, false, w, whole, record);
+}
+
+template <bool kAsRead>
+void CNonParametric::AddPair(FieldSums& s, double x, const DecimalDigitsValue& xValue, bool xInteger,
+                             const DecimalDigitsValue& yValue, bool yInteger, double w, double whole, uint32_t record) {
+    s.Add(xValue.split, yValue.split, w);
+    s.counted += whole;
+    if (!fSign_ && !fRank_) return;
+    // The tests take the sign and size of x - y from the values as 15
+    // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3; an
+    // integer beyond 2^53 as itself.
+    const double d = kAsRead && (xInteger || yInteger) ? ValueDifference(xValue.split, yValue.split)
+                                                       : WrittenDifference(xValue, yValue);
+    if (d < 0) {
+        s.countedBelow += whole;
+    } else if (d > 0) {
+        s.countedAbove += whole;
+    }
+    if (fRank_) {
+        if (kAsRead && xInteger && fSpearman_)
+            s.wholeX.push_back({static_cast<uint32_t>(s.pairs.size()), xValue.split.correction});
+        s.pairs.push_back({x, d, w, record});
     }
 }
 
@@ -535,8 +575,10 @@ void CNonParametric::SortYs() {
     yOrder_.resize(ys_.size());
     for (size_t r = 0; r < ys_.size(); ++r) yOrder_[r] = {OrderKey(ys_[r]), static_cast<uint32_t>(r)};
     SortByKey(yOrder_, scratch_);
-    if (!wholeY_.empty()) [[unlikely]]
-        OrderByCorrection(yOrder_, wholeY_);
+    if (!wholeY_.empty()) [[unlikely]] {
+        Corrections(wholeY_, ys_.size(), recordWholeY_);
+        OrderByCorrection(yOrder_, recordWholeY_);
+    }
     ySorted_ = true;
 }
 
@@ -602,9 +644,12 @@ void CNonParametric::RankPairs(const FieldSums& s, HeldTieRanker& rankerX, HeldT
     items_.resize(m);
     for (size_t i = 0; i < m; ++i) items_[i] = {OrderKey(pairs[i].x), static_cast<uint32_t>(i)};
     SortByKey(items_, scratch_);
-    if (!s.wholeX.empty()) [[unlikely]]
-        OrderByCorrection(items_, s.wholeX);
-    RankSorted(items_, whole_, s.wholeX, rankerX, rankX_);
+    pairWholeX_.clear();
+    if (!s.wholeX.empty()) [[unlikely]] {
+        Corrections(s.wholeX, m, pairWholeX_);
+        OrderByCorrection(items_, pairWholeX_);
+    }
+    RankSorted(items_, whole_, pairWholeX_, rankerX, rankX_);
 
     // Y: the group's order by Y, less the records without this X.
     SortYs();
@@ -621,7 +666,7 @@ void CNonParametric::RankPairs(const FieldSums& s, HeldTieRanker& rankerX, HeldT
     pairWholeY_.clear();
     if (!wholeY_.empty()) [[unlikely]] {
         pairWholeY_.resize(m);
-        for (size_t i = 0; i < m; ++i) pairWholeY_[i] = wholeY_[pairs[i].record];
+        for (size_t i = 0; i < m; ++i) pairWholeY_[i] = recordWholeY_[pairs[i].record];
     }
     RankSorted(items_, whole_, pairWholeY_, rankerY, rankY_);
 }
