@@ -194,7 +194,13 @@ public:
     bool PresentValue(int16_t intPos, double& dblValue) const;
     // Whether a number read since the last call was an integer beyond 2^53,
     // which its Double may not hold (see IntegerCorrection); clears that.
-    bool IntegerBeyondDoubleRead() const { return std::exchange(integerRead_, false); }
+    // (Cleared only where set: a test of the flag is all an ordinary read costs.)
+    bool IntegerBeyondDoubleRead() const {
+        if (!integerRead_) [[likely]]
+            return false;
+        integerRead_ = false;
+        return true;
+    }
     // For the number of the field strFields[intPos] in the current record, as
     // read: NaN but for an integer beyond 2^53, where the whole number (of at
     // most 2^10) the integer differs from its Double by.

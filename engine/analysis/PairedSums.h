@@ -42,16 +42,20 @@ struct PairedSums {
     double DifferenceDeviation() const { return differences.DifferenceDeviation(); }
     std::optional<double> PairedT() const { return differences.PairedT(); }
 
-    void Add(double x, const DecimalValue& y, double weight) { Add(SplitDecimal(x), y, weight); }
-
     void Add(const DecimalValue& xValue, const DecimalValue& y, double weight) {
         const double x = xValue.value;
         differences.Add(xValue, y, weight);
         moments.Add(xValue, y, weight);
+        // Values on one Double (integers beyond 2^53, see ValueAsRead.h) are
+        // ordered by their corrections; other equal values have equal ones.
         if (x < y.value) {
             below.Add(weight);
-        } else if (x == y.value) {
+        } else if (x != y.value) {
+            above.Add(weight);
+        } else if (xValue.correction == y.correction) [[likely]] {
             equal.Add(weight);
+        } else if (xValue.correction < y.correction) {
+            below.Add(weight);
         } else {
             above.Add(weight);
         }

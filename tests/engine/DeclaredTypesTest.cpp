@@ -203,10 +203,11 @@ TEST_F(DeclaredTypes, ADateFieldHoldsDaysOfDatesOnly) {
 
 }  // namespace
 
-// Integers beyond 2^53 are read as themselves, not as their nearest Doubles:
-// 2^53 + 1 and 2^53 + 3 (Doubles 2^53 and 2^53 + 4) are 2 apart, mean 2^53 + 2
-// and variance (1 + 1) / 1 = 2; 2^62 + 1 .. 2^62 + 7 (all on the Double
-// 2^62) span 6, mean 2^62 + 4 (written 2^62), variance 28 / 6 = 14 / 3.
+// Integers beyond 2^53 are read as themselves, not as their nearest Doubles,
+// in every analysis that takes moments. Describe: 2^53 + 1 and 2^53 + 3
+// (Doubles 2^53 and 2^53 + 4) are 2 apart, mean 2^53 + 2 and variance
+// (1 + 1) / 1 = 2; 2^62 + 1 .. 2^62 + 7 (all on the Double 2^62) span 6, mean
+// 2^62 + 4 (written 2^62), variance 28 / 6 = 14 / 3.
 TEST_F(DeclaredTypes, IntegersBeyondADoubleAreReadExactly) {
     Sqlite("CREATE TABLE Big (g TEXT, n INTEGER);"
            "INSERT INTO Big VALUES ('a', 9007199254740993), ('a', 9007199254740995);"
@@ -228,4 +229,103 @@ TEST_F(DeclaredTypes, IntegersBeyondADoubleAreReadExactly) {
     EXPECT_EQ(Num(b[0], "Range"), 6.0);
     EXPECT_EQ(Num(b[0], "Variance"), 14.0 / 3.0);
     EXPECT_EQ(Num(b[0], "Mean"), 0x1p62);
+
+    // Pairs at base 2^53 (group a) and 2^62 (group b): x = base + 1, 5, 3 and
+    // y = base + 2, 4, 6, by hand: x - y = -1, 1, -3 (mean -1, variance
+    // (0 + 4 + 4) / 2 = 4); deviations of x -2, 2, 0 and of y -2, 0, 2, so
+    // both variances 8 / 2 = 4, covariance 4 / 2 = 2, r = 2 / 4 = 0.5; paired
+    // t = -1 / sqrt(4 / 3) = -sqrt(3) / 2, two-tailed on 2 df 1 - sqrt(3 / 11).
+    // As Doubles the pairs would read (b, b + 2), (b + 4, b + 4), (b + 4, b + 6)
+    // at 2^53 and all alike at 2^62.
+    Sqlite("CREATE TABLE Pairs (g TEXT, c TEXT, x INTEGER, y INTEGER);"
+           "INSERT INTO Pairs SELECT g, c, base + dx, base + dy FROM "
+           "(SELECT 'a' AS g, 9007199254740992 AS base UNION ALL SELECT 'b', 4611686018427387904) "
+           "CROSS JOIN (SELECT 'p' AS c, 1 AS dx, 2 AS dy UNION ALL SELECT 'q', 5, 4 UNION ALL SELECT 'p', 3, 6);");
+    const auto run = [&](StoredScenario scenario) {
+        scenario.input = "Pairs";
+        EXPECT_TRUE(Run(AddScenario(db, scenario))) << engine->get_ErrorInfo();
+    };
+    const auto row = [&](const char* g, const std::string& where = "") {
+        const auto rows = ReadResultRows(db, "Out1", std::string("g = '") + g + "'" + where);
+        EXPECT_EQ(rows.size(), 1u) << g << where;
+        return rows.empty() ? ResultRow() : rows[0];
+    };
+    const double t = -0.86602540378443864676, p = 0.47776703213290648547;
+    struct Group {
+        const char* g;
+        double mean;  // the means b + 3 (x) and b + 4 (y), as Doubles
+    };
+    const Group groups[] = {{"a", 0x1p53 + 4}, {"b", 0x1p62}};
+
+    run(StoredScenario::Of("P", "Compare", {{"g", "G", 1}, {"x", "X", 1}, {"y", "Y", 1}},
+                           {{"CountXY", true}, {"MeanXY", true}, {"CorrXY", true}, {"TTest", true}}));
+    for (const Group& gr : groups) {
+        SCOPED_TRACE(gr.g);
+        const ResultRow r = row(gr.g);
+        EXPECT_EQ(Num(r, "Count<Y"), 2);
+        EXPECT_EQ(Num(r, "Count=Y"), 0);
+        EXPECT_EQ(Num(r, "Count>Y"), 1);
+        EXPECT_EQ(Num(r, "MeanX"), gr.mean);
+        EXPECT_EQ(Num(r, "MeanY"), gr.mean);
+        EXPECT_EQ(Num(r, "MeanDiff"), -1);
+        EXPECT_EQ(Num(r, "StdDevDiff"), 2);
+        EXPECT_EQ(Num(r, "Covariance"), 2);
+        EXPECT_EQ(Num(r, "Correlation"), 0.5);
+        EXPECT_EQ(Num(r, "R-Square"), 0.25);
+        EXPECT_NEAR(Num(r, "Paired_t-Value"), t, 1e-15);
+        EXPECT_NEAR(Num(r, "Prob_(2-tail)"), p, 1e-15);
+    }
+
+    run(StoredScenario::Of(
+        "P", "Matrix", {{"g", "G", 1}, {"x", "X", 1}, {"y", "X", 2}},
+        {{"MMean", true}, {"MDev", true}, {"MCov", true}, {"MCor", true}, {"MR2", true}, {"MT", true}}));
+    for (const Group& gr : groups) {
+        SCOPED_TRACE(gr.g);
+        const auto cell = [&](const char* measure, const char* field) {
+            return row(gr.g, std::string(" AND CalcType = '") + measure + "' AND DataField = '" + field + "'");
+        };
+        EXPECT_EQ(Num(cell("MeanDiff", "x"), "y"), -1);
+        EXPECT_EQ(Num(cell("MeanDiff", "y"), "x"), 1);
+        EXPECT_EQ(Num(cell("StdDevDiff", "x"), "y"), 2);
+        EXPECT_EQ(Num(cell("Covariance", "x"), "y"), 2);
+        EXPECT_EQ(Num(cell("Covariance", "x"), "x"), 4);
+        EXPECT_EQ(Num(cell("Covariance", "y"), "y"), 4);
+        EXPECT_EQ(Num(cell("Correlation", "y"), "x"), 0.5);
+        EXPECT_EQ(Num(cell("R-Square", "x"), "y"), 0.25);
+        EXPECT_NEAR(Num(cell("t-Value", "x"), "y"), t, 1e-15);
+    }
+
+    // Paired fields: the signs of x - y (2 below, 1 above) give z = 0 with
+    // the continuity correction; |x - y| = 1, 1, 3 rank 1.5, 1.5, 3, so the
+    // negative differences' ranks sum to 4.5; ranks of x 1, 3, 2 against y's
+    // 1, 2, 3 give Spearman 1 - 6 * 2 / (3 * 8) = 0.5, t = 0.5 sqrt(1 / 0.75).
+    run(StoredScenario::Of("N", "Paired Fields", {{"g", "G", 1}, {"x", "X", 1}, {"y", "Y", 1}},
+                           {{"NPPair_Sign", true}, {"NPPair_Wilcoxon", true}, {"NPPair_Spearman", true}}));
+    for (const Group& gr : groups) {
+        SCOPED_TRACE(gr.g);
+        const ResultRow r = row(gr.g);
+        EXPECT_EQ(Num(r, "Mean"), gr.mean);
+        EXPECT_EQ(Num(r, "MeanDiff"), -1);
+        EXPECT_EQ(Num(r, "Count<Y"), 2);
+        EXPECT_EQ(Num(r, "Count>Y"), 1);
+        EXPECT_EQ(Num(r, "Pearson's_R"), 0.5);
+        EXPECT_EQ(Num(r, "SignZ"), 0);
+        EXPECT_EQ(Num(r, "Wilcoxon_Neg_SumRank"), 4.5);
+        EXPECT_EQ(Num(r, "Wilcoxon_Pos_SumRank"), 1.5);
+        EXPECT_EQ(Num(r, "TiedGroups_X"), 0);
+        EXPECT_EQ(Num(r, "Spearman"), 0.5);
+        EXPECT_NEAR(Num(r, "Spearman_t"), 0.57735026918962576451, 1e-15);
+    }
+
+    // One-way analysis of variance of x by c: cells p = {b + 1, b + 3} (mean
+    // b + 2) and q = {b + 5}, grand mean b + 3: between 2 * 1 + 4 = 6, within
+    // 1 + 1 = 2, F = 6 / 2 = 3 on (1, 1) df, Prob = 1 - 2 atan(sqrt(3)) / pi = 1/3.
+    run(StoredScenario::Of("G", "ANOVA", {{"g", "G", 1}, {"c", "C", 1}, {"x", "X", 1}}, {{"GroupIgnoreBlanks", true}}));
+    for (const Group& gr : groups) {
+        SCOPED_TRACE(gr.g);
+        EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Main: [c]'"), "Sum_of_Squares"), 6);
+        EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Residual'"), "Sum_of_Squares"), 2);
+        EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Total'"), "Sum_of_Squares"), 8);
+        EXPECT_NEAR(Num(row(gr.g, " AND Source_of_Variation = 'Main: [c]'"), "Prob"), 1.0 / 3, 1e-15);
+    }
 }

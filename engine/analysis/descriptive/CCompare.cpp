@@ -11,6 +11,7 @@
 #include "StatsGeneral.h"
 #include "analysis/PairedSums.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "numeric/CZValue.h"
 #include "numeric/WeightedMoments.h"
 #include "vb/Conversions.h"
@@ -98,13 +99,15 @@ void CCompare::ReadRecords() {
 
 void CCompare::CalcData(const GroupWalker& walk, double w) {
     if (w <= 0) return;
-    double y = 0;
-    if (!walk.PresentValue(static_cast<int16_t>(g_ + n_ + 1), y)) return;
-    const DecimalValue yValue = SplitDecimal(y);
-    for (int16_t k = 1; k <= n_; ++k) {
-        double x = 0;
-        if (!walk.PresentValue(static_cast<int16_t>(g_ + k), x)) continue;
-        sums_[static_cast<size_t>(k)].Add(x, yValue, w);
+    double y;  // PresentValue sets it, and x below, where it gives true
+    const auto yPos = static_cast<int16_t>(g_ + n_ + 1);
+    if (!walk.PresentValue(yPos, y)) return;
+    const DecimalValue yValue = ValueAsRead(walk, yPos, y);
+    // The X fields lie just before Y, their sums from entry 1.
+    PairedSums* sums = &sums_[1];
+    for (auto xPos = static_cast<int16_t>(g_ + 1); xPos < yPos; ++xPos, ++sums) {
+        double x;
+        if (walk.PresentValue(xPos, x)) sums->Add(ValueAsRead(walk, xPos, x), yValue, w);
     }
 }
 

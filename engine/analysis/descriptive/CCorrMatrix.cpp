@@ -12,6 +12,7 @@
 #include "RunContext.h"
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "analysis/descriptive/MatrixMeasures.h"
 #include "numeric/CZValue.h"
 #include "numeric/PairedDifferences.h"
@@ -28,6 +29,8 @@ public:
 
 private:
     void CalcData(const GroupWalker& walk, double w);
+    // The record's values in x_ with the corrections of integers beyond 2^53 (see ValueAsRead.h).
+    [[gnu::noinline]] void ReadAgainAsRead(const GroupWalker& walk);
     // Adds the record's values read into x_ and ok_ to the fields' sums;
     // false, adding nothing, where a weight or deviation is outside their range.
     bool AddToSums(double w);
@@ -262,6 +265,9 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
         x_[static_cast<size_t>(i)] = SplitDecimal(x);
         ok_[static_cast<size_t>(i)] = 1;
     }
+    // A record holding an integer beyond 2^53 (rare) has its values read again as read.
+    if (walk.IntegerBeyondDoubleRead()) [[unlikely]]
+        ReadAgainAsRead(walk);
     if (differences_) {
         for (int i = 1; i <= n_; ++i) {
             if (!ok_[static_cast<size_t>(i)]) continue;
@@ -281,6 +287,13 @@ void CCorrMatrix::CalcData(const GroupWalker& walk, double w) {
             if (ok_[static_cast<size_t>(j)])
                 pairs_[At(i, j)].Add(x_[static_cast<size_t>(i)], x_[static_cast<size_t>(j)], w);
         }
+    }
+}
+
+void CCorrMatrix::ReadAgainAsRead(const GroupWalker& walk) {
+    for (int i = 1; i <= n_; ++i) {
+        DecimalValue& x = x_[static_cast<size_t>(i)];
+        if (ok_[static_cast<size_t>(i)]) x = AsRead(x.value, walk.IntegerCorrection(static_cast<int16_t>(g_ + i)));
     }
 }
 

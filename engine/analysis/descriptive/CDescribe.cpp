@@ -11,6 +11,7 @@
 #include "RunContext.h"
 #include "StatsGeneral.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "numeric/Numerics.h"
 #include "vb/Conversions.h"
 
@@ -252,16 +253,6 @@ void CDescribe::CalcData(double w) {
         for (int16_t k = 1; k <= nX_; ++k) r[nX_ + k] = walk_->IntegerCorrection(static_cast<int16_t>(nG_ + k));
     }
 }
-
-namespace {
-
-// A value as read: an integer beyond 2^53 with its correction, any other
-// value (correction NaN) as its decimal.
-DecimalValue AsRead(double x, double correction) {
-    return std::isnan(correction) ? SplitDecimal(x) : DecimalValue{x, correction};
-}
-
-}  // namespace
 
 template <bool kIntegers>
 [[gnu::always_inline]] inline void CDescribe::TakeValues(const double* r, double w) {

@@ -25,6 +25,7 @@
 #include "StatsGeneral.h"
 #include "analysis/PairedSums.h"
 #include "analysis/AnalysisEntries.h"
+#include "analysis/ValueAsRead.h"
 #include "analysis/nonparametric/HeldRanks.h"
 #include "analysis/nonparametric/NormalTails.h"
 #include "analysis/nonparametric/SortKeys.h"
@@ -50,7 +51,7 @@ struct Pair {
 template <class T>
 class BlockList {
 public:
-    void push_back(const T& item) {
+    [[gnu::always_inline]] void push_back(const T& item) {
         if (size_ == blocks_.size() * kBlock) blocks_.push_back(std::make_unique<T[]>(kBlock));
         blocks_[size_ >> kShift][size_ & (kBlock - 1)] = item;
         ++size_;
@@ -73,6 +74,9 @@ using PairList = BlockList<Pair>;
 // and x > y.
 struct FieldSums : PairedSums {
     PairList pairs;  // kept for the rank tests only
+    // For Spearman's ranks: the pair numbers of X values that are integers
+    // beyond 2^53, with their corrections, which order values on one Double.
+    std::vector<std::pair<uint32_t, double>> wholeX;
     double counted = 0, countedBelow = 0, countedAbove = 0;
 };
 
@@ -121,14 +125,44 @@ bool SameText15(double a, double b) {
     return std::strcmp(ta, tb) == 0;
 }
 
-// Tie-averaged ranks of the items of `sorted` (keys ascending, each item a
-// pair), each pair counting whole[pair] (the whole part of its weight, held),
-// into rank (by pair); the ranker gathers the tie terms.
-void RankSorted(const std::vector<KeyedItem>& sorted, const std::vector<double>& whole, HeldTieRanker& ranker,
-                std::vector<double>& rank) {
+// The corrections of n values, 0 but for those listed (by number).
+void Corrections(const std::vector<std::pair<uint32_t, double>>& listed, size_t n, std::vector<double>& corrections) {
+    corrections.assign(n, 0.0);
+    for (const auto& [i, c] : listed) corrections[i] = c;
+}
+
+// Items sorted by key put in the order of their values as read: those of
+// one key (integers beyond 2^53 on one Double) by their corrections, by item.
+void OrderByCorrection(std::vector<KeyedItem>& items, const std::vector<double>& correction) {
+    for (size_t first = 0, end = 0; first < items.size(); first = end) {
+        for (end = first + 1; end < items.size() && items[end].key == items[first].key;) ++end;
+        if (end - first > 1)
+            std::stable_sort(
+                items.begin() + static_cast<ptrdiff_t>(first), items.begin() + static_cast<ptrdiff_t>(end),
+                [&](const KeyedItem& a, const KeyedItem& b) { return correction[a.item] < correction[b.item]; });
+    }
+}
+
+// Tie-averaged ranks of the items of `sorted` (in order, each item a pair),
+// each pair counting whole[pair] (the whole part of its weight, held), into
+// rank (by pair); the ranker gathers the tie terms. correction: by pair, as
+// OrderByCorrection orders them, or empty.
+void RankSorted(const std::vector<KeyedItem>& sorted, const std::vector<double>& whole,
+                const std::vector<double>& correction, HeldTieRanker& ranker, std::vector<double>& rank) {
+    const auto weight = [&](size_t i) { return whole[sorted[i].item]; };
+    const auto assign = [&](size_t i, double r) { rank[sorted[i].item] = r; };
+    if (correction.empty()) [[likely]] {
+        RankTieBlocks(
+            sorted.size(), ranker, [&](size_t first, size_t i) { return sorted[first].key == sorted[i].key; }, weight,
+            assign);
+        return;
+    }
     RankTieBlocks(
-        sorted.size(), ranker, [&](size_t first, size_t i) { return sorted[first].key == sorted[i].key; },
-        [&](size_t i) { return whole[sorted[i].item]; }, [&](size_t i, double r) { rank[sorted[i].item] = r; });
+        sorted.size(), ranker,
+        [&](size_t first, size_t i) {
+            return sorted[first].key == sorted[i].key && correction[sorted[first].item] == correction[sorted[i].item];
+        },
+        weight, assign);
 }
 
 class CNonParametric {
@@ -143,12 +177,24 @@ private:
     void InitData();
     void ReadRecords();
     void CalcData(const GroupWalker& walk, double w);
+    // The record's pairs, its values read as read (ValueAsRead.h) with kAsRead,
+    // else as ordinary values but for an X that is an integer beyond 2^53.
+    template <bool kAsRead>
+    void CalcRecord(const GroupWalker& walk, double w, double y);
+    [[gnu::noinline]] void CalcRecordAsRead(const GroupWalker& walk, double w, double y);
+    // One pair; with kAsRead the difference of an integer beyond 2^53 is that
+    // of the integer, and Spearman keeps its correction.
+    template <bool kAsRead>
+    void AddPair(FieldSums& s, double x, const DecimalDigitsValue& xValue, bool xInteger,
+                 const DecimalDigitsValue& yValue, bool yInteger, double w, double whole, uint32_t record);
+    [[gnu::noinline]] void AddPairAsRead(FieldSums& s, bool xInteger, double x, const DecimalDigitsValue& xValue,
+                                         const DecimalDigitsValue& yValue, double w, double whole, uint32_t record);
     void WriteData(const GroupValues& group, int32_t lngGroupRecords);
     FieldTests TestField(int i);
     void WriteRow(const GroupValues& group, int32_t lngGroupRecords, int i, const FieldTests& t);
     WilcoxonResult CalcWilcoxon(const PairList& pairs);
-    SpearmanResult CalcSpearman(const PairList& pairs);
-    void RankPairs(const PairList& pairs, HeldTieRanker& rankerX, HeldTieRanker& rankerY);
+    SpearmanResult CalcSpearman(const FieldSums& s);
+    void RankPairs(const FieldSums& s, HeldTieRanker& rankerX, HeldTieRanker& rankerY);
     void CorrectForTies(SpearmanResult& r, double n);
     void WholeWeights(const PairList& pairs);
     void SortYs();
@@ -170,14 +216,17 @@ private:
     // The group's records with a valid Y: their Y values, and their numbers
     // sorted by Y (made once per group, shared by the X fields).
     std::vector<double> ys_;
+    std::vector<std::pair<uint32_t, double>> wholeY_;  // as FieldSums::wholeX, by record
+    std::vector<double> recordWholeY_;                 // the corrections of all Y values, by record
     std::vector<KeyedItem> yOrder_;
     bool ySorted_ = false;
     // Working room of the sorts, kept from group to group.
     std::vector<KeyedItem> items_, scratch_;
     std::vector<uint32_t> pairOf_;
     std::vector<double> rankX_, rankY_;
-    std::vector<double> whole_;  // the whole parts of the pairs' weights, held, by pair
-    CountScale scale_;           // at which whole_ and the ranks are held
+    std::vector<double> pairWholeX_, pairWholeY_;  // the corrections of a field's pairs, or empty
+    std::vector<double> whole_;                    // the whole parts of the pairs' weights, held, by pair
+    CountScale scale_;                             // at which whole_ and the ranks are held
 };
 
 std::string CNonParametric::Quarn_NonParametric(const std::string& OutTableName, const std::string& strUserTable,
@@ -248,6 +297,7 @@ void CNonParametric::InitData() {
         s.pairs = std::move(room);
     }
     ys_.clear();
+    wholeY_.clear();
     ySorted_ = false;
 }
 
@@ -267,28 +317,67 @@ void CNonParametric::CalcData(const GroupWalker& walk, double w) {
     if (!(w > 0) || yField_ <= 0) return;
     double y = 0;
     if (!walk.PresentValue(static_cast<int16_t>(yField_), y)) return;
+    // A Y that is an integer beyond 2^53 is read as itself (ValueAsRead.h).
+    if (walk.IntegerBeyondDoubleRead()) [[unlikely]]
+        return CalcRecordAsRead(walk, w, y);
+    CalcRecord<false>(walk, w, y);
+}
+
+void CNonParametric::CalcRecordAsRead(const GroupWalker& walk, double w, double y) { CalcRecord<true>(walk, w, y); }
+
+template <bool kAsRead>
+void CNonParametric::CalcRecord(const GroupWalker& walk, double w, double y) {
     // Each value is split once, with its 15-digit decimal for the tests below.
-    const DecimalDigitsValue yValue = SplitDecimalDigits(y);
+    DecimalDigitsValue yValue = SplitDecimalDigits(y);
+    const bool yInteger = kAsRead && TakeIntegerAsRead(walk, static_cast<int16_t>(yField_), yValue.split);
     const auto record = static_cast<uint32_t>(ys_.size());
-    if (fSpearman_) ys_.push_back(y);
+    if (fSpearman_) {
+        ys_.push_back(y);
+        if (kAsRead && yInteger) wholeY_.push_back({record, yValue.split.correction});
+    }
     const double whole = WholeWeight(w);
     for (int i = 1; i <= nX_; ++i) {
-        double x = 0;
-        if (!walk.PresentValue(static_cast<int16_t>(nG_ + i), x)) continue;
+        double x;  // PresentValue sets it where it gives true
+        const auto xPos = static_cast<int16_t>(nG_ + i);
+        if (!walk.PresentValue(xPos, x)) continue;
         FieldSums& s = sums_[static_cast<size_t>(i)];
-        const DecimalDigitsValue xValue = SplitDecimalDigits(x);
-        s.Add(xValue.split, yValue.split, w);
-        s.counted += whole;
-        if (!fSign_ && !fRank_) continue;
-        // The tests take the sign and size of x - y from the values as 15
-        // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3.
-        const double d = WrittenDifference(xValue, yValue);
-        if (d < 0) {
-            s.countedBelow += whole;
-        } else if (d > 0) {
-            s.countedAbove += whole;
+        DecimalDigitsValue xValue = SplitDecimalDigits(x);
+        if constexpr (kAsRead) {
+            const bool xInteger = IsIntegerAsRead(walk, xPos, xValue.split);
+            AddPair<true>(s, x, xValue, xInteger, yValue, yInteger, w, whole, record);
+        } else if (walk.IntegerBeyondDoubleRead()) [[unlikely]] {
+            AddPairAsRead(s, TakeIntegerAsRead(walk, xPos, xValue.split), x, xValue, yValue, w, whole, record);
+        } else {
+            AddPair<false>(s, x, xValue, false, yValue, false, w, whole, record);
         }
-        if (fRank_) s.pairs.push_back({x, d, w, record});
+    }
+}
+
+void CNonParametric::AddPairAsRead(FieldSums& s, bool xInteger, double x, const DecimalDigitsValue& xValue,
+                                   const DecimalDigitsValue& yValue, double w, double whole, uint32_t record) {
+    AddPair<true>(s, x, xValue, xInteger, yValue, false, w, whole, record);
+}
+
+template <bool kAsRead>
+void CNonParametric::AddPair(FieldSums& s, double x, const DecimalDigitsValue& xValue, bool xInteger,
+                             const DecimalDigitsValue& yValue, bool yInteger, double w, double whole, uint32_t record) {
+    s.Add(xValue.split, yValue.split, w);
+    s.counted += whole;
+    if (!fSign_ && !fRank_) return;
+    // The tests take the sign and size of x - y from the values as 15
+    // significant digits write them: 0.1 + 0.2 formed in SQL ties 0.3; an
+    // integer beyond 2^53 as itself.
+    const double d = kAsRead && (xInteger || yInteger) ? ValueDifference(xValue.split, yValue.split)
+                                                       : WrittenDifference(xValue, yValue);
+    if (d < 0) {
+        s.countedBelow += whole;
+    } else if (d > 0) {
+        s.countedAbove += whole;
+    }
+    if (fRank_) {
+        if (kAsRead && xInteger && fSpearman_)
+            s.wholeX.push_back({static_cast<uint32_t>(s.pairs.size()), xValue.split.correction});
+        s.pairs.push_back({x, d, w, record});
     }
 }
 
@@ -311,7 +400,7 @@ FieldTests CNonParametric::TestField(int i) {
     }
     if (fSpearman_ && s.counted > 1) {
         z_->Quarn_Msg(0, true, "Calculating Spearman for [" + xName + "]");
-        t.spearman = CalcSpearman(s.pairs);
+        t.spearman = CalcSpearman(s);
         const double df = t.spearman.df;
         if (t.spearman.hasT) t.spearmanProb = prob_.Quarn_CalcProb("T", t.spearman.t, df, 0);
         if (t.spearman.hasTT) t.spearmanProbTies = prob_.Quarn_CalcProb("T", t.spearman.tT, df, 0);
@@ -486,6 +575,10 @@ void CNonParametric::SortYs() {
     yOrder_.resize(ys_.size());
     for (size_t r = 0; r < ys_.size(); ++r) yOrder_[r] = {OrderKey(ys_[r]), static_cast<uint32_t>(r)};
     SortByKey(yOrder_, scratch_);
+    if (!wholeY_.empty()) [[unlikely]] {
+        Corrections(wholeY_, ys_.size(), recordWholeY_);
+        OrderByCorrection(yOrder_, recordWholeY_);
+    }
     ySorted_ = true;
 }
 
@@ -495,15 +588,15 @@ void CNonParametric::SortYs() {
 // the mid-ranks), each with its t statistic on the ranked observations less
 // 2 degrees of freedom. Counts, ranks and their sums are held at scale_; the
 // coefficients are free of it.
-SpearmanResult CNonParametric::CalcSpearman(const PairList& pairs) {
+SpearmanResult CNonParametric::CalcSpearman(const FieldSums& s) {
     ProcScope scope(ErrStack(), "CalcSpearmanTauKS");
     SpearmanResult r;
-    const size_t m = pairs.size();
+    const size_t m = s.pairs.size();
     const std::vector<double>& rankX = rankX_;
     const std::vector<double>& rankY = rankY_;
     HeldTieRanker rankerX(scale_);
     HeldTieRanker rankerY(scale_);
-    RankPairs(pairs, rankerX, rankerY);
+    RankPairs(s, rankerX, rankerY);
 
     const TieSums& tx = rankerX.Sums();
     const TieSums& ty = rankerY.Sums();
@@ -540,7 +633,8 @@ SpearmanResult CNonParametric::CalcSpearman(const PairList& pairs) {
 
 // Ranks the pairs' X values into rankX_ and their Y values into rankY_, each
 // with its ties summed by its ranker.
-void CNonParametric::RankPairs(const PairList& pairs, HeldTieRanker& rankerX, HeldTieRanker& rankerY) {
+void CNonParametric::RankPairs(const FieldSums& s, HeldTieRanker& rankerX, HeldTieRanker& rankerY) {
+    const PairList& pairs = s.pairs;
     const size_t m = pairs.size();
     rankX_.resize(m);  // every pair gets its rank below
     rankY_.resize(m);
@@ -550,7 +644,12 @@ void CNonParametric::RankPairs(const PairList& pairs, HeldTieRanker& rankerX, He
     items_.resize(m);
     for (size_t i = 0; i < m; ++i) items_[i] = {OrderKey(pairs[i].x), static_cast<uint32_t>(i)};
     SortByKey(items_, scratch_);
-    RankSorted(items_, whole_, rankerX, rankX_);
+    pairWholeX_.clear();
+    if (!s.wholeX.empty()) [[unlikely]] {
+        Corrections(s.wholeX, m, pairWholeX_);
+        OrderByCorrection(items_, pairWholeX_);
+    }
+    RankSorted(items_, whole_, pairWholeX_, rankerX, rankX_);
 
     // Y: the group's order by Y, less the records without this X.
     SortYs();
@@ -564,7 +663,12 @@ void CNonParametric::RankPairs(const PairList& pairs, HeldTieRanker& rankerX, He
             if (pairOf_[it.item] != UINT32_MAX) items_.push_back({it.key, pairOf_[it.item]});
         }
     }
-    RankSorted(items_, whole_, rankerY, rankY_);
+    pairWholeY_.clear();
+    if (!wholeY_.empty()) [[unlikely]] {
+        pairWholeY_.resize(m);
+        for (size_t i = 0; i < m; ++i) pairWholeY_[i] = recordWholeY_[pairs[i].record];
+    }
+    RankSorted(items_, whole_, pairWholeY_, rankerY, rankY_);
 }
 
 // w a b added exactly to sum: a b split into its rounded product and that

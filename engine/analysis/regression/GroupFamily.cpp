@@ -7,6 +7,7 @@
 #include "AnalysisPhases.h"
 #include "ErrorStack.h"
 #include "RunContext.h"
+#include "analysis/ValueAsRead.h"
 #include "dao/TextNumber.h"
 #include "vb/Conversions.h"
 #include "vb/VbError.h"
@@ -291,9 +292,10 @@ void GroupFamily::Walk(CompareCells& cells, const Walker& walker) {
             if (valueNumbers[c] == 0) return;
         }
         for (size_t k = 0; k < nX_; ++k) {
-            double x = 0;
-            if (!walk.PresentValue(DataAt(k), x)) continue;
-            const DecimalValue value = SplitDecimal(x);
+            const int16_t position = DataAt(k);
+            double x;  // PresentValue sets it where it gives true
+            if (!walk.PresentValue(position, x)) continue;
+            const DecimalValue value = ValueAsRead(walk, position, x);
             cells.Add(k, valueNumbers, value, w);
             if (walker.value) walker.value(k, value, w, valueNumbers);
         }
