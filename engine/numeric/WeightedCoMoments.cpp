@@ -15,7 +15,7 @@ double WeightedCoMoments::MeanOf(const ExactMean& exact, const DecimalValue& shi
     if (const std::optional<double> m = means_ ? exact.Mean(weights_, Typed()) : std::nullopt) return *m;
     if (!(weights_.Held() > 0)) return shift.value;
     const Scaled mean = s / W();
-    return MeanAbout(typed_ ? shift : DecimalValue{shift.value, 0}, mean.v.Value(), mean.e);
+    return MeanAbout(typed_ ? shift : Stored(shift), mean.v.Value(), mean.e);
 }
 
 std::optional<double> WeightedCoMoments::ExactMeanDifference() const {
