@@ -222,17 +222,17 @@ WeightedCoMoments WeightedCoMoments::FromSums(const Sums& sums, bool fSame) {
     m.sx_.s = {sums.sx.hi, sums.sx.lo};
     m.sxx_.s = {sums.sxx.hi, sums.sxx.lo};
     m.typed_ = sums.fTyped;
-    m.ax_.s.hi = sums.ax;
-    m.axx_.s.hi = sums.axx;
+    m.ax_.s = {sums.ax.hi, sums.ax.lo};
+    m.axx_.s = {sums.axx.hi, sums.axx.lo};
     m.same_ = fSame;
     m.shiftY_ = fSame ? sums.shiftX : sums.shiftY;
     if (fSame) return m;
     m.sy_.s = {sums.sy.hi, sums.sy.lo};
     m.syy_.s = {sums.syy.hi, sums.syy.lo};
     m.sxy_.s = {sums.sxy.hi, sums.sxy.lo};
-    m.ay_.s.hi = sums.ay;
-    m.ayy_.s.hi = sums.ayy;
-    m.axy_.s.hi = sums.axy;
+    m.ay_.s = {sums.ay.hi, sums.ay.lo};
+    m.ayy_.s = {sums.ayy.hi, sums.ayy.lo};
+    m.axy_.s = {sums.axy.hi, sums.axy.lo};
     return m;
 }
 

@@ -42,7 +42,7 @@ public:
         DecimalValue shiftX, shiftY;
         Wide sx, sy, sxx, syy, sxy;
         bool fTyped = true;
-        double ax = 0, ay = 0, axx = 0, ayy = 0, axy = 0;
+        Wide ax, ay, axx, ayy, axy;
     };
     // The moments of such a pair (fSame: a field with itself, y as x); Add
     // carries on from them. The means are not kept.

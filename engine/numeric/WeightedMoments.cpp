@@ -101,7 +101,7 @@ double WeightedMoments::Heavier(const DecimalValue& x, double w) {
         if (!HeldAsIs(d.hi)) d = Rescaled(x, d);
         const WeightedMoments before = *this;
         s1_ = s2_ = s3_ = s4_ = WideSum();
-        a1_ = a2_ = a3_ = a4_ = 0;
+        a1_ = a2_ = a3_ = a4_ = WideSum();
         AddMoved(before, wide::Neg(d), -ScaledCorrection(x));
         shift_ = x;
         atShift = w;
@@ -156,11 +156,11 @@ void WeightedMoments::AddTyped(const DecimalValue& x, double w, double e) {
     const double c = ScaledCorrection(x);
     if (c == 0) return;
     const double wc = w * c;
-    a1_ += wc;
-    a2_ += wc * (2 * e + c);
+    a1_.Add(wc, 0);
+    a2_.Add(wc * (2 * e + c), 0);
     if (higher_) {
-        a3_ += wc * ((3 * e + 3 * c) * e + c * c);
-        a4_ += wc * (((4 * e + 6 * c) * e + 4 * c * c) * e + c * c * c);
+        a3_.Add(wc * ((3 * e + 3 * c) * e + c * c), 0);
+        a4_.Add(wc * (((4 * e + 6 * c) * e + 4 * c * c) * e + c * c * c), 0);
     }
 }
 
@@ -209,9 +209,8 @@ std::optional<Wide> WeightedMoments::WideMeanLess(const WeightedMoments& other, 
 
 void WeightedMoments::RescaleSums(int exponent) {
     const int by = scale_ - exponent;
-    for (auto [sum, power] : {std::pair{&s1_, 1}, std::pair{&s2_, 2}, std::pair{&s3_, 3}, std::pair{&s4_, 4}})
-        ScaleHeld(*sum, power * by);
-    for (auto [sum, power] : {std::pair{&a1_, 1}, std::pair{&a2_, 2}, std::pair{&a3_, 3}, std::pair{&a4_, 4}})
+    for (auto [sum, power] : {std::pair{&s1_, 1}, std::pair{&s2_, 2}, std::pair{&s3_, 3}, std::pair{&s4_, 4},
+                              std::pair{&a1_, 1}, std::pair{&a2_, 2}, std::pair{&a3_, 3}, std::pair{&a4_, 4}})
         ScaleHeld(*sum, power * by);
     scale_ = exponent;
 }
@@ -405,8 +404,8 @@ void WeightedMoments::AddMoved(const WeightedMoments& other, const Wide& delta, 
                            other.Summed(other.s3_, other.a3_), other.Summed(other.s4_, other.a4_)};
     Wide decimals[4];
     MovedSums(typed, n, wide::Add(delta, {deltaC, 0}), higher_, decimals);
-    double* added[4] = {&a1_, &a2_, &a3_, &a4_};
-    for (int k = 0; k < powers; ++k) *added[k] += wide::Add(decimals[k], wide::Neg(moved[k])).Value();
+    WideSum* added[4] = {&a1_, &a2_, &a3_, &a4_};
+    for (int k = 0; k < powers; ++k) added[k]->Add(wide::Add(decimals[k], wide::Neg(moved[k])));
 }
 
 double VarianceFromCentred(std::string_view strMode, double n, double m2, double& dblVariance, double unit) {

@@ -169,7 +169,9 @@ private:
     void AddTyped(const DecimalValue& x, double w, double e);
     // The sum of powers s, with what the decimals add to it (a) while every
     // value is typed.
-    Wide Summed(const WideSum& s, double a) const { return exact_.Typed() ? wide::Add(s.Value(), {a, 0}) : s.Value(); }
+    Wide Summed(const WideSum& s, const WideSum& a) const {
+        return exact_.Typed() ? wide::Add(s.Value(), a.Value()) : s.Value();
+    }
     static Wide ScaledWide(const DecimalValue& x, const DecimalValue& shift, int exponent);
     // A scale that holds x's stored deviation d (not HeldAsIs), the sums
     // moved there; d at it.
@@ -197,7 +199,7 @@ private:
     // sum w d^k of the stored deviations d from the shift, k = 1 to 4, and
     // what the decimals add to each while every value is typed.
     WideSum s1_, s2_, s3_, s4_;
-    double a1_ = 0, a2_ = 0, a3_ = 0, a4_ = 0;
+    WideSum a1_, a2_, a3_, a4_;
     ExactMean exact_;
 };
 

@@ -82,13 +82,12 @@ private:
         bool started = false;
         DecimalValue shift;
         ExactSum weight;
-        WideSum s, ss;
-        double a = 0, aa = 0;
+        WideSum s, ss, a, aa;
     };
     bool summing_ = true;
     std::vector<FieldSums> field_, absent_;
-    std::vector<WideSum> cross_;
-    std::vector<double> crossTyped_, c_, typed1_, typed2_;
+    std::vector<WideSum> cross_, crossTyped_;
+    std::vector<double> c_, typed1_, typed2_;
     std::vector<char> typed_, untyped_;
     int typedPairs_ = 0;
     std::vector<Wide> term1_, term2_, dev_;
@@ -150,7 +149,7 @@ void CCorrMatrix::InitData() {
     field_.assign(static_cast<size_t>(n_) + 1, FieldSums());
     absent_.assign(cells, FieldSums());
     cross_.assign(cells, WideSum());
-    crossTyped_.assign(cells, 0);
+    crossTyped_.assign(cells, WideSum());
     typed_.assign(cells, 1);
     typedPairs_ = n_ * (n_ + 1) / 2;
     untyped_.assign(static_cast<size_t>(n_) + 1, 0);
@@ -209,8 +208,8 @@ bool CCorrMatrix::AddToSums(double w) {
         // What the decimal, d + c, adds: w c and w ((d + c)^2 - d^2).
         typed1_[u] = w * c_[u];
         typed2_[u] = typed1_[u] * (2 * d.hi + c_[u]);
-        f.a += typed1_[u];
-        f.aa += typed2_[u];
+        f.a.Add(typed1_[u], 0);
+        f.aa.Add(typed2_[u], 0);
     }
     for (int i = 1; i <= n_; ++i) {
         const size_t u = static_cast<size_t>(i);
@@ -225,8 +224,8 @@ bool CCorrMatrix::AddToSums(double w) {
                 a.s.Add(term1_[u]);
                 a.ss.Add(term2_[u]);
                 if (!typed) continue;
-                a.a += typed1_[u];
-                a.aa += typed2_[u];
+                a.a.Add(typed1_[u], 0);
+                a.aa.Add(typed2_[u], 0);
             } else if (j > i) {
                 // w dx dy, from w dx, and w ((dx + cx)(dy + cy) - dx dy).
                 const Wide& x = term1_[u];
@@ -234,7 +233,7 @@ bool CCorrMatrix::AddToSums(double w) {
                 const double p = x.hi * y.hi;
                 cross_[At(i, j)].Add(p, FusedMultiplyAdd(x.hi, y.hi, -p) + (x.hi * y.lo + x.lo * y.hi));
                 if (!typed) continue;
-                crossTyped_[At(i, j)] += x.hi * c_[v] + typed1_[u] * (y.hi + c_[v]);
+                crossTyped_[At(i, j)].Add(x.hi * c_[v] + typed1_[u] * (y.hi + c_[v]), 0);
                 if (untyped && (untyped_[u] || untyped_[v])) Untyped(At(i, j));
             }
         }
@@ -253,8 +252,8 @@ WeightedCoMoments::Sums CCorrMatrix::PairSums(int i, int j) const {
         s.sx = x.s.Value();
         s.sxx = x.ss.Value();
         s.fTyped = typed_[At(i, i)];
-        s.ax = x.a;
-        s.axx = x.aa;
+        s.ax = x.a.Value();
+        s.axx = x.aa.Value();
         return s;
     }
     const FieldSums& y = field_[static_cast<size_t>(j)];
@@ -273,11 +272,11 @@ WeightedCoMoments::Sums CCorrMatrix::PairSums(int i, int j) const {
     s.syy = less(y.ss, yOut.ss);
     s.sxy = cross_[At(i, j)].Value();
     s.fTyped = typed_[At(i, j)];
-    s.ax = x.a - xOut.a;
-    s.axx = x.aa - xOut.aa;
-    s.ay = y.a - yOut.a;
-    s.ayy = y.aa - yOut.aa;
-    s.axy = crossTyped_[At(i, j)];
+    s.ax = less(x.a, xOut.a);
+    s.axx = less(x.aa, xOut.aa);
+    s.ay = less(y.a, yOut.a);
+    s.ayy = less(y.aa, yOut.aa);
+    s.axy = crossTyped_[At(i, j)].Value();
     return s;
 }
 
