@@ -23,6 +23,9 @@ struct DecimalValue {
 
 DecimalValue SplitDecimal(double x);
 
+// The value as stored, its correction left out.
+inline DecimalValue Stored(const DecimalValue& x) { return {x.value, 0}; }
+
 // x - shift as decimals: exact but for the rounding of the result (and the
 // corrections' own, some 2^-105 of the values).
 inline double DecimalDeviation(const DecimalValue& x, const DecimalValue& shift) {

@@ -11,37 +11,38 @@ using vb::FusedMultiplyAdd;
 
 double WeightedMoments::Mean() const {
     if (const std::optional<double> exact = exact_.Mean(weights_, exact_.Typed())) return *exact;
-    return MeanAbout(shift_, SummedMean().Value(), scale_);
+    return MeanAbout(Origin(), SummedMean().Value(), scale_);
 }
 
 double WeightedMoments::ScaledMean() const {
-    return std::ldexp(shift_.value, -scale_) + (std::ldexp(shift_.correction, -scale_) + SummedMean().Value());
+    const DecimalValue origin = Origin();
+    return std::ldexp(origin.value, -scale_) + (std::ldexp(origin.correction, -scale_) + SummedMean().Value());
 }
 
 double WeightedMoments::ScaledMeanLess(double value) const {
     // The shift's distance from the value and the mean deviation, added
     // before the one rounding.
-    const Wide d = wide::Neg(ScaledWideDeviation(SplitDecimal(value)));
+    const Wide d = wide::Neg(ScaledWideDeviation(SplitDecimal(value), Origin()));
     return std::isfinite(d.hi) ? wide::Add(d, SummedMean()).Value() : d.hi;
 }
 
 Wide WeightedMoments::SummedMean() const {
     const Wide w = HeldN();
     if (!(w.hi > 0)) return {};
-    return wide::Div(s1_.Value(), w);
+    return wide::Div(Summed(s1_, a1_), w);
 }
 
 WeightedMoments::Central WeightedMoments::Centred(bool fHigher) const {
     // sum w (d - m)^k from the sums of powers of d, with m their mean.
     Central c;
     const Wide m = c.mean = SummedMean();
-    const Wide s1 = s1_.Value(), s2 = s2_.Value();
+    const Wide s1 = Summed(s1_, a1_), s2 = Summed(s2_, a2_);
     const Wide ms1 = wide::Mul(m, s1);
     c.m2 = wide::Add(s2, wide::Neg(ms1));
     if (c.m2.hi < 0) c.m2 = {};
     if (higher_ && fHigher) {
         // M3 = S3 - 3 m S2 + 2 m^2 S1, M4 = S4 - 4 m S3 + 6 m^2 S2 - 3 m^3 S1.
-        const Wide s3 = s3_.Value(), s4 = s4_.Value();
+        const Wide s3 = Summed(s3_, a3_), s4 = Summed(s4_, a4_);
         const Wide ms2 = wide::Mul(m, s2), ms3 = wide::Mul(m, s3);
         const Wide m2s1 = wide::Mul(m, ms1), m2s2 = wide::Mul(m, ms2);
         const Wide m3s1 = wide::Mul(m, m2s1);
@@ -72,7 +73,7 @@ Wide WeightedMoments::Rescaled(const DecimalValue& x, Wide d) {
     const int scale = ScaleFor(x, shift_, d.hi, scale_, Spread(c.mean.hi, c.m2.hi, weights_.Held()));
     if (scale == scale_) return d;
     RescaleSums(scale);
-    return ScaledWideDeviation(x);
+    return StoredDeviation(x);
 }
 
 namespace {
@@ -92,15 +93,16 @@ void WeightedMoments::Reshifted(double w) {
 
 double WeightedMoments::Heavier(const DecimalValue& x, double w) {
     // Held at the weight's exponent where it lies far above those before.
-    const double held = weights_.Hold(w, s1_, s2_, s3_, s4_);
+    const double held = weights_.Hold(w, s1_, s2_, s3_, s4_, a1_, a2_, a3_, a4_);
     double atShift = shiftWeight_;
     if (w > kReshiftAbove * shiftWeight_) {
         // The sums moved to x as their shift: the mean now lies near it.
-        Wide d = ScaledWideDeviation(x);
+        Wide d = StoredDeviation(x);
         if (!HeldAsIs(d.hi)) d = Rescaled(x, d);
         const WeightedMoments before = *this;
         s1_ = s2_ = s3_ = s4_ = WideSum();
-        AddMoved(before, wide::Neg(d));
+        a1_ = a2_ = a3_ = a4_ = WideSum();
+        AddMoved(before, wide::Neg(d), -ScaledCorrection(x));
         shift_ = x;
         atShift = w;
     }
@@ -117,7 +119,7 @@ void WeightedMoments::Add(const DecimalValue& x, double w) {
     }
     exact_.Add(x, w);
     w = w > heavyAbove_ ? Heavier(x, w) : w * weights_.Unit();
-    Wide d = ScaledWideDeviation(x);
+    Wide d = StoredDeviation(x);
     if (!HeldAsIs(d.hi)) [[unlikely]]
         d = Rescaled(x, d);
     ++count_;
@@ -145,6 +147,20 @@ void WeightedMoments::Add(const DecimalValue& x, double w) {
         const double fLow = FusedMultiplyAdd(r, q, -f) + (r * qLow + rLow * q);
         s3_.Add(c, cLow);
         s4_.Add(f, fLow);
+    }
+    if (exact_.Typed()) AddTyped(x, w, h);
+}
+
+void WeightedMoments::AddTyped(const DecimalValue& x, double w, double e) {
+    // The decimal's deviation is e + c: w ((e + c)^k - e^k) more in each sum.
+    const double c = ScaledCorrection(x);
+    if (c == 0) return;
+    const double wc = w * c;
+    a1_.Add(wc, 0);
+    a2_.Add(wc * (2 * e + c), 0);
+    if (higher_) {
+        a3_.Add(wc * ((3 * e + 3 * c) * e + c * c), 0);
+        a4_.Add(wc * (((4 * e + 6 * c) * e + 4 * c * c) * e + c * c * c), 0);
     }
 }
 
@@ -179,11 +195,11 @@ double WeightedMoments::MeanLessAt(const WeightedMoments& other, int exponent) c
     const std::optional<Wide> d = WideMeanLess(other, exponent);
     if (d) return d->Value();
     // Beyond a Double: its infinity.
-    return ScaledWide(shift_, other.shift_, exponent).hi > 0 ? HUGE_VAL : -HUGE_VAL;
+    return ScaledWide(Origin(), other.Origin(), exponent).hi > 0 ? HUGE_VAL : -HUGE_VAL;
 }
 
 std::optional<Wide> WeightedMoments::WideMeanLess(const WeightedMoments& other, int exponent) const {
-    const Wide shifts = ScaledWide(shift_, other.shift_, exponent);
+    const Wide shifts = ScaledWide(Origin(), other.Origin(), exponent);
     if (!std::isfinite(shifts.hi)) return std::nullopt;
     const Wide d = wide::Add(shifts, wide::Add(wide::Scale(SummedMean(), scale_ - exponent),
                                                wide::Neg(wide::Scale(other.SummedMean(), other.scale_ - exponent))));
@@ -193,7 +209,8 @@ std::optional<Wide> WeightedMoments::WideMeanLess(const WeightedMoments& other, 
 
 void WeightedMoments::RescaleSums(int exponent) {
     const int by = scale_ - exponent;
-    for (auto [sum, power] : {std::pair{&s1_, 1}, std::pair{&s2_, 2}, std::pair{&s3_, 3}, std::pair{&s4_, 4}})
+    for (auto [sum, power] : {std::pair{&s1_, 1}, std::pair{&s2_, 2}, std::pair{&s3_, 3}, std::pair{&s4_, 4},
+                              std::pair{&a1_, 1}, std::pair{&a2_, 2}, std::pair{&a3_, 3}, std::pair{&a4_, 4}})
         ScaleHeld(*sum, power * by);
     scale_ = exponent;
 }
@@ -214,7 +231,7 @@ Wide WeightedMoments::HeldVariance(bool fPopulation) const {
 long double WeightedMoments::ExtendedMeanLess(const DecimalValue& c) const {
     // Unscaled in the extended type, whose range keeps the digits of
     // values a Double holds only as subnormals.
-    const Wide shift = WideDeviation(shift_, c), mean = SummedMean();
+    const Wide shift = WideDeviation(Origin(), c), mean = SummedMean();
     return (static_cast<long double>(shift.hi) + shift.lo) +
            std::ldexp(static_cast<long double>(mean.hi) + mean.lo, scale_);
 }
@@ -237,8 +254,9 @@ WeightedMoments::Deviation WeightedMoments::Deviations(std::string_view strMode)
     d.variance = Unscaled(d.heldVariance, 2);
     d.stdDeviation = Unscaled(d.heldDeviation, 1);
     d.stdError = std::ldexp(wide::Sqrt(wide::Div(variance, n)).Value(), scale_ - WeightExponent() / 2);
+    const DecimalValue origin = Origin();
     const Wide mean = wide::Add(
-        TwoDoubles::Sum(std::ldexp(shift_.value, -scale_), std::ldexp(shift_.correction, -scale_)), SummedMean());
+        TwoDoubles::Sum(std::ldexp(origin.value, -scale_), std::ldexp(origin.correction, -scale_)), SummedMean());
     if (mean.hi != 0) d.coeffOfVariance = wide::Div(deviation, mean).Value();
     return d;
 }
@@ -265,7 +283,7 @@ std::optional<double> WeightedMoments::StudentT(double value) const {
     const Wide m2 = Centred(false).m2;
     if (!(m2.hi > 0) || !(n.hi > weights_.Unit())) return std::nullopt;
     // (mean - value) sqrt(W (W - 1) / M2).
-    const Wide shift = wide::Neg(ScaledWideDeviation(SplitDecimal(value)));  // the shift less the value
+    const Wide shift = wide::Neg(ScaledWideDeviation(SplitDecimal(value), Origin()));  // the shift less the value
     if (!std::isfinite(shift.hi)) return std::nullopt;
     const Wide difference = wide::Add(shift, SummedMean());
     const Wide scale = wide::Sqrt(wide::Div(wide::Mul(n, wide::Add(n, HeldUnit(-1))), m2));
@@ -322,13 +340,14 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
     // The other's sums are moved there on a copy.
     const int we = std::max(WeightExponent(), other.WeightExponent());
     int scale = CommonScale(*this, other);
-    Wide delta = ScaledWide(other.shift_, shift_, scale);
+    const DecimalValue from = Stored(other.shift_), to = Stored(shift_);
+    Wide delta = ScaledWide(from, to, scale);
     if (!(std::fabs(delta.hi) <= kScaleLimit)) {
         scale = std::max({scale_, other.scale_, ScaleExponentFor(other.shift_, shift_)});
-        delta = ScaledWide(other.shift_, shift_, scale);
+        delta = ScaledWide(from, to, scale);
     } else if (!HeldAsIs(delta.hi) && !HasSpread() && !other.HasSpread()) {
         scale += std::ilogb(delta.hi) + 1;
-        delta = ScaledWide(other.shift_, shift_, scale);
+        delta = ScaledWide(from, to, scale);
     }
     if (other.scale_ != scale || other.WeightExponent() != we) {
         WeightedMoments held = other;
@@ -341,29 +360,52 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
     if (WeightExponent() != we) MoveWeights(we);
     // The other's deviations about this shift are d + delta: its sums of
     // powers move by the binomial terms.
-    AddMoved(other, delta);
+    AddMoved(other, delta, std::ldexp(other.shift_.correction - shift_.correction, -scale));
     exact_.Merge(other.exact_);
     weights_.Add(other.weights_);
     count_ += other.count_;
     Reshifted(shiftWeight_);
 }
 
-void WeightedMoments::AddMoved(const WeightedMoments& other, const Wide& delta) {
-    const Wide w = other.HeldN();
-    const Wide o1 = other.s1_.Value(), o2 = other.s2_.Value();
+namespace {
+
+// Sums of powers o[k - 1] = sum w d^k (k = 1 to 4, 3 and 4 with fHigher) of
+// weight n, moved to the deviations d + delta by the binomial terms.
+void MovedSums(const Wide (&o)[4], const Wide& n, const Wide& delta, bool fHigher, Wide (&moved)[4]) {
     const auto times = [](double k, const Wide& a) { return wide::Mul({k, 0}, a); };
-    const Wide dw = wide::Mul(delta, w), d2w = wide::Mul(delta, dw);
-    const Wide d1 = wide::Mul(delta, o1);
-    s1_.Add(wide::Add(o1, dw));
-    s2_.Add(wide::Add(wide::Add(o2, times(2, d1)), d2w));
-    if (higher_) {
-        const Wide o3 = other.s3_.Value(), o4 = other.s4_.Value();
-        const Wide d2 = wide::Mul(delta, o2), d3 = wide::Mul(delta, o3);
+    const Wide dw = wide::Mul(delta, n), d2w = wide::Mul(delta, dw);
+    const Wide d1 = wide::Mul(delta, o[0]);
+    moved[0] = wide::Add(o[0], dw);
+    moved[1] = wide::Add(wide::Add(o[1], times(2, d1)), d2w);
+    if (fHigher) {
+        const Wide d2 = wide::Mul(delta, o[1]), d3 = wide::Mul(delta, o[2]);
         const Wide dd1 = wide::Mul(delta, d1), dd2 = wide::Mul(delta, d2);
         const Wide ddd1 = wide::Mul(delta, dd1), d3w = wide::Mul(delta, d2w), d4w = wide::Mul(delta, d3w);
-        s3_.Add(wide::Add(wide::Add(o3, times(3, d2)), wide::Add(times(3, dd1), d3w)));
-        s4_.Add(wide::Add(wide::Add(wide::Add(o4, times(4, d3)), wide::Add(times(6, dd2), times(4, ddd1))), d4w));
+        moved[2] = wide::Add(wide::Add(o[2], times(3, d2)), wide::Add(times(3, dd1), d3w));
+        moved[3] = wide::Add(wide::Add(wide::Add(o[3], times(4, d3)), wide::Add(times(6, dd2), times(4, ddd1))), d4w);
     }
+}
+
+}  // namespace
+
+void WeightedMoments::AddMoved(const WeightedMoments& other, const Wide& delta, double deltaC) {
+    // The stored sums move by the stored shifts' distance; the decimals'
+    // (stored plus what the decimals add) by the decimal shifts', and what
+    // the decimals add is their difference.
+    const Wide n = other.HeldN();
+    const Wide stored[4] = {other.s1_.Value(), other.s2_.Value(), other.s3_.Value(), other.s4_.Value()};
+    Wide moved[4];
+    MovedSums(stored, n, delta, higher_, moved);
+    WideSum* sums[4] = {&s1_, &s2_, &s3_, &s4_};
+    const int powers = higher_ ? 4 : 2;
+    for (int k = 0; k < powers; ++k) sums[k]->Add(moved[k]);
+    if (!(exact_.Typed() && other.exact_.Typed())) return;
+    const Wide typed[4] = {other.Summed(other.s1_, other.a1_), other.Summed(other.s2_, other.a2_),
+                           other.Summed(other.s3_, other.a3_), other.Summed(other.s4_, other.a4_)};
+    Wide decimals[4];
+    MovedSums(typed, n, wide::Add(delta, {deltaC, 0}), higher_, decimals);
+    WideSum* added[4] = {&a1_, &a2_, &a3_, &a4_};
+    for (int k = 0; k < powers; ++k) added[k]->Add(wide::Add(decimals[k], wide::Neg(moved[k])));
 }
 
 double VarianceFromCentred(std::string_view strMode, double n, double m2, double& dblVariance, double unit) {

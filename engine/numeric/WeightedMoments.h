@@ -2,14 +2,16 @@
 // variance and sum of squares of the analyses (co-moments of pairs in
 // WeightedCoMoments.h, which this header brings in with them).
 //
-// Each value's deviation from the shift (the first valid value) is formed
-// from the decimal the value was typed as (DecimalDeviation.h), so that
-// 1000000.3 - 1000000.2 is 0.1 and not 0.10000000009. The weighted sums of
-// the deviations' powers are kept, each deviation and term held in two
-// Doubles (Wide) and each sum error-free but for some 2^-104 of its terms,
-// and the central moments are formed from them once, when read: right to
-// the last digit at any number of records, where a recurrence loses a
-// little with every one.
+// The values are read one way: as the decimals they were typed as
+// (DecimalDeviation.h) while every value is typed, so that 1000000.3 -
+// 1000000.2 is 0.1 and not 0.10000000009, else as stored. The weighted sums
+// of the powers of the stored values' deviations from the shift (the first
+// valid value) are kept, each deviation and term held in two Doubles (Wide)
+// and each sum error-free but for some 2^-104 of its terms, with what the
+// decimals add to each while every value is typed (dropped at the first
+// that is not). The central moments are formed from them once, when read:
+// right to the last digit at any number of records, where a recurrence
+// loses a little with every one.
 //
 // Values and weights of any size a Double holds are taken so: deviations
 // far from 1 are held scaled by a power of two, 2^ScaleExponent()
@@ -56,7 +58,6 @@ public:
         return sum;
     }
     double Unit() const { return weights_.Unit(); }
-    const DecimalValue& Shift() const { return shift_; }
     // The sum of w x over the weight rounded once where a Double holds that
     // sum exactly (ExactMean), else the shift plus the mean deviation.
     double Mean() const;
@@ -148,13 +149,32 @@ private:
     // The sum of weights as held and what a weight of 1 is held as, in two Doubles.
     Wide HeldN() const { return wide::Of(weights_.Sum()); }
     Wide HeldUnit(double k) const { return {k * weights_.Unit(), 0}; }
-    // x less the shift divided by 2^ScaleExponent() (not finite beyond a Double).
-    [[gnu::always_inline]] Wide ScaledWideDeviation(const DecimalValue& x) const {
-        return scale_ == 0 ? WideDeviation(x, shift_) : ScaledWide(x, shift_, scale_);
+    // The shift in the values' reading: its decimal while every value is typed.
+    DecimalValue Origin() const { return exact_.Typed() ? shift_ : Stored(shift_); }
+    // x less from divided by 2^ScaleExponent() (not finite beyond a Double).
+    [[gnu::always_inline]] Wide ScaledWideDeviation(const DecimalValue& x, const DecimalValue& from) const {
+        return scale_ == 0 ? WideDeviation(x, from) : ScaledWide(x, from, scale_);
+    }
+    // The stored x less the stored shift, so.
+    [[gnu::always_inline]] Wide StoredDeviation(const DecimalValue& x) const {
+        return ScaledWideDeviation(Stored(x), Stored(shift_));
+    }
+    // x's correction less the shift's, so.
+    double ScaledCorrection(const DecimalValue& x) const {
+        const double c = x.correction - shift_.correction;
+        return scale_ == 0 ? c : std::ldexp(c, -scale_);
+    }
+    // What x's decimal, at stored deviation e and held weight w, adds to the
+    // sums of powers.
+    void AddTyped(const DecimalValue& x, double w, double e);
+    // The sum of powers s, with what the decimals add to it (a) while every
+    // value is typed.
+    Wide Summed(const WideSum& s, const WideSum& a) const {
+        return exact_.Typed() ? wide::Add(s.Value(), a.Value()) : s.Value();
     }
     static Wide ScaledWide(const DecimalValue& x, const DecimalValue& shift, int exponent);
-    // A scale that holds x's deviation d (not HeldAsIs), the sums moved
-    // there; d at it.
+    // A scale that holds x's stored deviation d (not HeldAsIs), the sums
+    // moved there; d at it.
     Wide Rescaled(const DecimalValue& x, Wide d);
     // Holds the sums of powers divided by 2^exponent from now on.
     void RescaleSums(int exponent);
@@ -164,10 +184,11 @@ private:
     // sums moved to its exponent, and to x as their shift where it lies far
     // above the weight at the shift.
     double Heavier(const DecimalValue& x, double w);
-    // Adds other's sums, moved by delta to this shift.
-    void AddMoved(const WeightedMoments& other, const Wide& delta);
+    // Adds other's sums, moved to this shift by delta (the stored shifts'
+    // distance) and deltaC (their corrections').
+    void AddMoved(const WeightedMoments& other, const Wide& delta, double deltaC);
     // Holds the sums of powers with weights divided by 2^exponent from now on.
-    void MoveWeights(int exponent) { weights_.MoveTo(exponent, s1_, s2_, s3_, s4_); }
+    void MoveWeights(int exponent) { weights_.MoveTo(exponent, s1_, s2_, s3_, s4_, a1_, a2_, a3_, a4_); }
 
     bool higher_ = false;
     int scale_ = 0;
@@ -175,8 +196,10 @@ private:
     HeldWeights weights_;
     DecimalValue shift_;
     double shiftWeight_ = 0, heavyAbove_ = 0;
-    // sum w d^k of the deviations d from the shift, k = 1 to 4.
+    // sum w d^k of the stored deviations d from the shift, k = 1 to 4, and
+    // what the decimals add to each while every value is typed.
     WideSum s1_, s2_, s3_, s4_;
+    WideSum a1_, a2_, a3_, a4_;
     ExactMean exact_;
 };
 

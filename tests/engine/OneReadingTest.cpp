@@ -1,5 +1,5 @@
-// One data set through Compare, Paired Fields, Matrix, Chi-Square and
-// Percentiles:
+// One data set through Describe, Compare, Paired Fields, Matrix, Chi-Square
+// and Percentiles:
 // every figure is its formula's exact value over one reading of the data,
 // rounded once.
 //
@@ -13,6 +13,8 @@
 //   Group w: differences 0.1 + 0.2 - 0.3 (0 as 15 digits write them), -1,
 //     2, 2 and 3.
 //   Group q: seven prices with two decimals, all 101 percentiles.
+//   Group v: 1000000.1, 1000000.2 and 1000000.1 + 2^-30 (not typed): read
+//     as stored; group t: 1000000.1, 1000000.2 and 1000000.3, as decimals.
 #include <cmath>
 #include <map>
 #include <string>
@@ -43,23 +45,46 @@ protected:
         rows.push_back({"w", "a", 5.0, 5.0, 2.0, 1.0});
         for (double price : {1.55, 12.84, 15.06, 15.09, 16.11, 18.52, 18.91})
             rows.push_back({"q", "a", price, N, N, 1.0});
+        for (double v : {1000000.1, 1000000.2, 1000000.1 + 0x1p-30}) rows.push_back({"v", "a", v, v, v, 1.0});
+        for (double v : {1000000.1, 1000000.2, 1000000.3}) rows.push_back({"t", "a", v, v, v, 1.0});
         AppendRows(rows);
     }
 };
 
 TEST_F(OneReadingTest, EachFigureIsExactOverOneReading) {
+    // Describe: the mean and variance of the one reading, each rounded once
+    // (the untyped value's group mixed in its typed values' decimals:
+    // 0.00333333330306535).
+    StoredScenario describe;
+    describe.flagsNotGiven = StoredScenario::Unset::Off;
+    describe.subType = "Describe";
+    describe.fields = {{"G1", "G", 1}, {"X1", "X", 1}};
+    describe.options = {{"Mean", true}, {"VarStd", true}};
+    ASSERT_TRUE(Run(AddScenario(db, describe))) << engine->get_ErrorInfo();
+    const std::map<std::string, std::pair<double, double>> meanVariance = {
+        {"v", {1000000.1333333337, 0.0033333333007370437}}, {"t", {1000000.2, 0.01}}};
+    for (const auto& [g, expected] : meanVariance) {
+        const auto r = ReadResultRows(db, "Out1", "G1 = '" + g + "'");
+        ASSERT_EQ(r.size(), 1u) << g;
+        EXPECT_EQ(Num(r[0], "Mean"), expected.first) << g;
+        EXPECT_EQ(Num(r[0], "Variance"), expected.second) << g;
+    }
+
     // Compare: MeanDiff = sum w d / sum w rounded once; StdDevDiff and the
-    // paired t from the exact sums of w d and w d^2.
+    // paired t from the exact sums of w d and w d^2; the covariance and
+    // correlation of the stored pairs too (y has untyped values).
     StoredScenario compare;
     compare.subType = "Compare";
     compare.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "Y", 1}, {"W", "W", 1}};
-    compare.options = {{"MeanXY", true}, {"TTest", true}};
+    compare.options = {{"MeanXY", true}, {"CorrXY", true}, {"TTest", true}};
     ASSERT_TRUE(Run(AddScenario(db, compare))) << engine->get_ErrorInfo();
     const auto p = ReadResultRows(db, "Out1", "G1 = 'p'");
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(Num(p[0], "MeanDiff"), -0.29464282648903983);
     EXPECT_NEAR(Num(p[0], "StdDevDiff"), 0.22450841268947197, 1e-15 * 0.2245);
     EXPECT_NEAR(Num(p[0], "Paired_t-Value"), -3.47226028254624, 1e-15 * 3.47);
+    EXPECT_EQ(Num(p[0], "Covariance"), 3.479987345887232);
+    EXPECT_NEAR(Num(p[0], "Correlation"), 0.9944884201631833, 1e-16);
 
     // Paired Fields: the same MeanDiff; the sign and signed-rank tests take
     // 0.1 + 0.2 against 0.3 as no difference: n- = 1, n+ = 3, SignZ =
@@ -87,12 +112,13 @@ TEST_F(OneReadingTest, EachFigureIsExactOverOneReading) {
     matrix.flagsNotGiven = StoredScenario::Unset::Off;
     matrix.subType = "Matrix";
     matrix.fields = {{"G1", "G", 1}, {"X1", "X", 1}, {"Y", "X", 2}, {"W", "W", 1}};
-    matrix.options = {{"MMean", true}, {"MDev", true}, {"MT", true}};
+    matrix.options = {{"MMean", true}, {"MDev", true}, {"MCov", true}, {"MT", true}};
     ASSERT_TRUE(Run(AddScenario(db, matrix))) << engine->get_ErrorInfo();
     std::map<std::string, ResultRow> m;
     for (ResultRow& r : ReadResultRows(db, "Out1", "G1 = 'p' AND DataField = 'X1'")) m[r.at("CalcType").String()] = r;
-    ASSERT_EQ(m.size(), 3u);
+    ASSERT_EQ(m.size(), 4u);
     EXPECT_EQ(Num(m["MeanDiff"], "Y"), -0.29464282648903983);
+    EXPECT_EQ(Num(m["Covariance"], "Y"), 3.479987345887232);
     EXPECT_NEAR(Num(m["StdDevDiff"], "Y"), 0.22450841268947197, 1e-15 * 0.2245);
     EXPECT_NEAR(Num(m["t-Value"], "Y"), -3.47226028254624, 1e-15 * 3.47);
 

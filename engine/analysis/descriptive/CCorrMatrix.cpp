@@ -34,6 +34,11 @@ private:
     // Adds the record's values read into x_ and ok_ to the fields' sums;
     // false, adding nothing, where a weight or deviation is outside their range.
     bool AddToSums(double w);
+    // The pair at a cell read as stored from now on.
+    void Untyped(size_t cell) {
+        typedPairs_ -= typed_[cell];
+        typed_[cell] = 0;
+    }
     // The pair (i, j), i <= j, from the sums.
     WeightedCoMoments::Sums PairSums(int i, int j) const;
     // Hands the sums so far to the pairs' own moments, which take every
@@ -71,17 +76,23 @@ private:
     // pairs' moments come from sums (WeightedCoMoments::Sums): each field's
     // over its valid records, its sums over those where another field is
     // missing (at (i, j): field i's where j is), which the pair's take out,
-    // and each pair's cross products (at (i, j), i < j).
+    // and each pair's cross products (at (i, j), i < j). The deviations are
+    // the stored values', with what the decimals add to each sum (a, aa,
+    // crossTyped_) for the pairs whose values are all typed (typed_, at (i,
+    // j), i <= j), while any is (typedPairs_ of them).
     struct FieldSums {
         int32_t count = 0;
         bool started = false;
         DecimalValue shift;
         ExactSum weight;
-        WideSum s, ss;
+        WideSum s, ss, a, aa;
     };
     bool summing_ = true;
     std::vector<FieldSums> field_, absent_;
-    std::vector<WideSum> cross_;
+    std::vector<WideSum> cross_, crossTyped_;
+    std::vector<double> c_, typed1_, typed2_;
+    std::vector<char> typed_, untyped_;
+    int typedPairs_ = 0;
     std::vector<Wide> term1_, term2_, dev_;
     std::vector<DecimalValue> x_;
     std::vector<char> ok_;
@@ -141,6 +152,13 @@ void CCorrMatrix::InitData() {
     field_.assign(static_cast<size_t>(n_) + 1, FieldSums());
     absent_.assign(cells, FieldSums());
     cross_.assign(cells, WideSum());
+    crossTyped_.assign(cells, WideSum());
+    typed_.assign(cells, 1);
+    typedPairs_ = n_ * (n_ + 1) / 2;
+    untyped_.assign(static_cast<size_t>(n_) + 1, 0);
+    c_.assign(untyped_.size(), 0);
+    typed1_.assign(untyped_.size(), 0);
+    typed2_.assign(untyped_.size(), 0);
     term1_.assign(static_cast<size_t>(n_) + 1, Wide());
     term2_.assign(term1_.size(), Wide());
     dev_.assign(term1_.size(), Wide());
@@ -148,6 +166,8 @@ void CCorrMatrix::InitData() {
 
 bool CCorrMatrix::AddToSums(double w) {
     if (!(w >= 0x1p-64 && w <= 0x1p64)) return false;
+    const bool typed = typedPairs_ > 0;
+    bool untyped = false;
     for (int i = 1; i <= n_; ++i) {
         const size_t u = static_cast<size_t>(i);
         if (!ok_[u]) continue;
@@ -158,10 +178,14 @@ bool CCorrMatrix::AddToSums(double w) {
             f.started = true;
             f.shift = x_[u];
         }
-        const Wide d = WideDeviation(x_[u], f.shift);
+        const Wide d = WideDeviation(Stored(x_[u]), Stored(f.shift));
         const double a = std::fabs(d.hi);
         if (!(a <= 0x1p128 && (a >= 0x1p-128 || a == 0))) return false;
         dev_[u] = d;
+        if (!typed) continue;
+        c_[u] = x_[u].correction - f.shift.correction;
+        untyped_[u] = !IsTyped(x_[u]);
+        untyped = untyped || untyped_[u];
     }
     // Each field's terms w d and w d^2, each in two Doubles.
     for (int i = 1; i <= n_; ++i) {
@@ -183,6 +207,12 @@ bool CCorrMatrix::AddToSums(double w) {
         f.weight.Add(w);
         f.s.Add(term1_[u]);
         f.ss.Add(term2_[u]);
+        if (!typed) continue;
+        // What the decimal, d + c, adds: w c and w ((d + c)^2 - d^2).
+        typed1_[u] = w * c_[u];
+        typed2_[u] = typed1_[u] * (2 * d.hi + c_[u]);
+        f.a.Add(typed1_[u], 0);
+        f.aa.Add(typed2_[u], 0);
     }
     for (int i = 1; i <= n_; ++i) {
         const size_t u = static_cast<size_t>(i);
@@ -196,14 +226,21 @@ bool CCorrMatrix::AddToSums(double w) {
                 a.weight.Add(w);
                 a.s.Add(term1_[u]);
                 a.ss.Add(term2_[u]);
+                if (!typed) continue;
+                a.a.Add(typed1_[u], 0);
+                a.aa.Add(typed2_[u], 0);
             } else if (j > i) {
-                // w dx dy, from w dx.
+                // w dx dy, from w dx, and w ((dx + cx)(dy + cy) - dx dy).
                 const Wide& x = term1_[u];
                 const Wide& y = dev_[v];
                 const double p = x.hi * y.hi;
                 cross_[At(i, j)].Add(p, FusedMultiplyAdd(x.hi, y.hi, -p) + (x.hi * y.lo + x.lo * y.hi));
+                if (!typed) continue;
+                crossTyped_[At(i, j)].Add(x.hi * c_[v] + typed1_[u] * (y.hi + c_[v]), 0);
+                if (untyped && (untyped_[u] || untyped_[v])) Untyped(At(i, j));
             }
         }
+        if (untyped && untyped_[u]) Untyped(At(i, i));
     }
     return true;
 }
@@ -217,6 +254,9 @@ WeightedCoMoments::Sums CCorrMatrix::PairSums(int i, int j) const {
         s.weight = x.weight;
         s.sx = x.s.Value();
         s.sxx = x.ss.Value();
+        s.fTyped = typed_[At(i, i)];
+        s.ax = x.a.Value();
+        s.axx = x.aa.Value();
         return s;
     }
     const FieldSums& y = field_[static_cast<size_t>(j)];
@@ -234,6 +274,12 @@ WeightedCoMoments::Sums CCorrMatrix::PairSums(int i, int j) const {
     s.sy = less(y.s, yOut.s);
     s.syy = less(y.ss, yOut.ss);
     s.sxy = cross_[At(i, j)].Value();
+    s.fTyped = typed_[At(i, j)];
+    s.ax = less(x.a, xOut.a);
+    s.axx = less(x.aa, xOut.aa);
+    s.ay = less(y.a, yOut.a);
+    s.ayy = less(y.aa, yOut.aa);
+    s.axy = crossTyped_[At(i, j)].Value();
     return s;
 }
 
