@@ -16,8 +16,6 @@
 // (the sums with it) where the sums allow, so that its terms keep their digits.
 inline constexpr double kTinyWeight = 0x1p-64;
 inline constexpr double kLargeWeight = 0x1p64;
-// A share of the weight below this is near the subnormal Doubles.
-inline constexpr double kTinyShare = 0x1p-960;
 
 // Deviations at most this far from the shift are held unscaled at first: their
 // fourth powers stay far inside a Double.
@@ -33,16 +31,6 @@ inline constexpr double kSmallLimit = 0x1p-128;
 [[gnu::always_inline]] inline bool HeldAsIs(double d) {
     const double a = std::fabs(d);
     return a <= kScaleLimit && (a >= kSmallLimit || a == 0);
-}
-
-// (x - shift) / 2^exponent; the division is exact, and a difference beyond the
-// largest Double is taken from the scaled parts.
-[[gnu::always_inline]] inline double ScaledDeviation(const DecimalValue& x, const DecimalValue& shift, int exponent) {
-    const double d = DecimalDeviation(x, shift);
-    if (exponent == 0) return d;
-    if (std::isfinite(d)) return std::ldexp(d, -exponent);
-    return (std::ldexp(x.value, -exponent) - std::ldexp(shift.value, -exponent)) +
-           std::ldexp(x.correction - shift.correction, -exponent);
 }
 
 // The scale that brings the larger of a value and its shift below 1.
