@@ -11,6 +11,7 @@
 // than that (a computed one, such as 1/3) keeps its binary value.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // A value with the correction that turns it into the decimal it stands for:
@@ -23,8 +24,15 @@ struct DecimalValue {
 
 DecimalValue SplitDecimal(double x);
 
-// The value as stored, its correction left out.
-inline DecimalValue Stored(const DecimalValue& x) { return {x.value, 0}; }
+// Whether a value lies beyond the integers a Double holds one by one: its
+// correction is then that of an integer read as itself (ValueAsRead.h), the
+// whole number its Double misses it by, which the file holds (a typed value
+// that large, from 2^55 up, may have a whole correction of its decimal).
+inline bool BeyondWholeDoubles(double v) { return std::fabs(v) >= 0x1p53; }
+// The value as stored: its decimal correction left out, an integer's kept.
+inline DecimalValue Stored(const DecimalValue& x) { return BeyondWholeDoubles(x.value) ? x : DecimalValue{x.value, 0}; }
+// What the decimal a value was typed as adds to it as stored.
+inline double DecimalPart(const DecimalValue& x) { return BeyondWholeDoubles(x.value) ? 0 : x.correction; }
 
 // x - shift as decimals: exact but for the rounding of the result (and the
 // corrections' own, some 2^-105 of the values).

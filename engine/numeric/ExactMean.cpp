@@ -22,8 +22,8 @@ void HeldWeights::Start(double w) {
 
 void ExactMean::AddTyped(const DecimalValue& x, double w) {
     typed_ = IsTyped(x);
-    if (typed_ && x.correction != 0 && products_)
-        corrections_.AddProduct(scaleW_ == 0 ? w : std::ldexp(w, -scaleW_), x.correction);
+    const double c = DecimalPart(x);
+    if (typed_ && c != 0 && products_) corrections_.AddProduct(scaleW_ == 0 ? w : std::ldexp(w, -scaleW_), c);
 }
 
 void ExactMean::AddToDoubles(const DecimalValue& x, double w) {

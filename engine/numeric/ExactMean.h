@@ -107,6 +107,10 @@ public:
     [[gnu::always_inline]] void Add(const DecimalValue& x, double w) {
         if (products_) [[likely]]
             products_ = AddProduct(w, x.value);
+        // An integer beyond 2^53 is stored as itself: its correction belongs
+        // to both readings.
+        if (BeyondWholeDoubles(x.value) && x.correction != 0) [[unlikely]]
+            AddWhole(x, w);
         // Most values' products leave the Doubles at the first records, and
         // most fields hold a value not typed: one test for both.
         if (pending_) [[unlikely]] {
@@ -188,6 +192,12 @@ private:
     void AddToDoubles(const DecimalValue& x, double w);
     // Takes in x's decimal correction while every value is typed.
     void AddTyped(const DecimalValue& x, double w);
+    // Takes in the correction of an integer beyond 2^53 (with the products;
+    // the sums kept in Doubles do not hold it).
+    void AddWhole(const DecimalValue& x, double w) {
+        if (products_) products_ = AddProduct(w, x.correction);
+        exact_ = false;
+    }
     // Adds w x to the sum of products exactly; false where it cannot. Weights
     // far from 1 (the first one fixes it) are held divided by a power of two,
     // so that weights of 1e300 or of the subnormals keep every product exact.

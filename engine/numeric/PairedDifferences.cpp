@@ -23,7 +23,7 @@ void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, d
     // The typed deviation is e + c, c what the decimals add to this
     // difference less what they add to the first (so that pairs alike
     // leave no spread): w c and w (2 e c + c^2) more.
-    const double c = (x.correction - y.correction) - typedShift_.v.hi;
+    const double c = (DecimalPart(x) - DecimalPart(y)) - typedShift_.v.hi;
     if (c != 0) {
         firstTyped_.s.Add(w * c, 0);
         secondTyped_.s.Add(w * ((2 * eh + c) * c), 0);
@@ -33,8 +33,8 @@ void PairedDifferences::AddTyped(const DecimalValue& x, const DecimalValue& y, d
 void PairedDifferences::AddScaled(const DecimalValue& x, const DecimalValue& y, double w) {
     if (!(w > 0 && std::isfinite(w))) return;
     plain_ = false;
-    const Scaled d = ScaledDifference({x.value, 0}, {y.value, 0});
-    const Scaled c = ScaledDifference({x.correction, 0}, {y.correction, 0});
+    const Scaled d = ScaledDifference(Stored(x), Stored(y));
+    const Scaled c = ScaledDifference({DecimalPart(x), 0}, {DecimalPart(y), 0});
     if (!shifted_) {
         shifted_ = true;
         shift_ = d;

@@ -76,6 +76,10 @@ private:
     static constexpr uint64_t kLeast = std::bit_cast<uint64_t>(0x1p-200);
     static constexpr uint64_t kSpan = std::bit_cast<uint64_t>(0x1p200) - kLeast;
     static bool InRange(double v) { return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast <= kSpan; }
+    // A value the plain path takes as its Double: in that range and below
+    // 2^53, beyond which an integer's correction is part of what is stored.
+    static constexpr uint64_t kValueSpan = std::bit_cast<uint64_t>(0x1p53) - kLeast;
+    static bool ValueInRange(double v) { return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast < kValueSpan; }
     // The same, or 0.
     static bool InRangeOrZero(double v) {
         const uint64_t a = std::bit_cast<uint64_t>(v) & kMagnitude;
@@ -100,7 +104,7 @@ void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double
     const double xs = x.value, ys = y.value;
     // A weight in the range held, its sign's bit with the others (so that
     // one below 0 is none), and values in it too; else the slower path.
-    const bool inRange = (std::bit_cast<uint64_t>(w) - kLeast <= kSpan) & InRange(xs) & InRange(ys);
+    const bool inRange = (std::bit_cast<uint64_t>(w) - kLeast <= kSpan) & ValueInRange(xs) & ValueInRange(ys);
     if (!inRange || !plain_ || w > reshiftAbove_) [[unlikely]] {
         AddScaled(x, y, w);
         return;
@@ -113,7 +117,7 @@ void PairedDifferences::Add(const DecimalValue& x, const DecimalValue& y, double
     if (!shifted_) [[unlikely]] {
         shifted_ = true;
         shift_ = {{dh, dl}, 0};
-        typedShift_ = {{x.correction - y.correction, 0}, 0};
+        typedShift_ = {{DecimalPart(x) - DecimalPart(y), 0}, 0};
         reshiftAbove_ = std::ldexp(w, 40);
     }
     const double eh = dh - shift_.v.hi;

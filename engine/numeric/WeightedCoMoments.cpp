@@ -102,12 +102,12 @@ template <bool kSame>
 void WeightedCoMoments::AddTyped(const DecimalValue& x, const DecimalValue& y, double w, double ex, double ey) {
     // The decimals' deviations are ex + cx and ey + cy: w ((e + c)^2 - e^2)
     // and w ((ex + cx)(ey + cy) - ex ey) more.
-    const double cx = x.correction - shiftX_.correction;
+    const double cx = DecimalPart(x) - DecimalPart(shiftX_);
     const double wcx = w * cx;
     ax_.s.Add(wcx, 0);
     axx_.s.Add(wcx * (2 * ex + cx), 0);
     if (kSame && same_) return;
-    const double cy = y.correction - shiftY_.correction;
+    const double cy = DecimalPart(y) - DecimalPart(shiftY_);
     const double wcy = w * cy;
     ay_.s.Add(wcy, 0);
     ayy_.s.Add(wcy * (2 * ey + cy), 0);
@@ -143,7 +143,7 @@ void WeightedCoMoments::AddScaled(const DecimalValue& x, const DecimalValue& y, 
     weights_.Add(weights_.Hold(w));
     const Scaled ws = Scaled{{w, 0}, 0}.Normal();
     const Scaled dx = ScaledDifference(Stored(x), Stored(shiftX_));
-    const Scaled cx = ScaledDifference({x.correction, 0}, {shiftX_.correction, 0});
+    const Scaled cx = ScaledDifference({DecimalPart(x), 0}, {DecimalPart(shiftX_), 0});
     const Scaled tx = ws * dx;
     sx_.Add(tx);
     sxx_.Add(tx * dx);
@@ -153,7 +153,7 @@ void WeightedCoMoments::AddScaled(const DecimalValue& x, const DecimalValue& y, 
     }
     if (same_) return;
     const Scaled dy = ScaledDifference(Stored(y), Stored(shiftY_));
-    const Scaled cy = ScaledDifference({y.correction, 0}, {shiftY_.correction, 0});
+    const Scaled cy = ScaledDifference({DecimalPart(y), 0}, {DecimalPart(shiftY_), 0});
     const Scaled ty = ws * dy;
     sy_.Add(ty);
     syy_.Add(ty * dy);

@@ -360,7 +360,7 @@ void WeightedMoments::Merge(const WeightedMoments& other) {
     if (WeightExponent() != we) MoveWeights(we);
     // The other's deviations about this shift are d + delta: its sums of
     // powers move by the binomial terms.
-    AddMoved(other, delta, std::ldexp(other.shift_.correction - shift_.correction, -scale));
+    AddMoved(other, delta, std::ldexp(DecimalPart(other.shift_) - DecimalPart(shift_), -scale));
     exact_.Merge(other.exact_);
     weights_.Add(other.weights_);
     count_ += other.count_;

@@ -161,7 +161,7 @@ private:
     }
     // x's correction less the shift's, so.
     double ScaledCorrection(const DecimalValue& x) const {
-        const double c = x.correction - shift_.correction;
+        const double c = DecimalPart(x) - DecimalPart(shift_);
         return scale_ == 0 ? c : std::ldexp(c, -scale_);
     }
     // What x's decimal, at stored deviation e and held weight w, adds to the

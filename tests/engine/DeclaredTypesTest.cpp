@@ -328,4 +328,18 @@ TEST_F(DeclaredTypes, IntegersBeyondADoubleAreReadExactly) {
         EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Total'"), "Sum_of_Squares"), 8);
         EXPECT_NEAR(Num(row(gr.g, " AND Source_of_Variation = 'Main: [c]'"), "Prob"), 1.0 / 3, 1e-15);
     }
+
+    // A field read as stored (beside 1/3, not typed) keeps its integers: x =
+    // b + 1, b + 5 and y = b, b + 4 at b = 2^53 differ by 1 where their
+    // Doubles are equal, so MeanDiff (1 + 1 + 0) / 3 = 2/3 and StdDevDiff
+    // sqrt(1/3) = 0.57735026918962576451.
+    Sqlite("CREATE TABLE Stored (g TEXT, x INTEGER, y INTEGER);"
+           "INSERT INTO Stored VALUES ('s', 9007199254740993, 9007199254740992), "
+           "('s', 9007199254740997, 9007199254740996), ('s', 1.0 / 3, 1.0 / 3);");
+    StoredScenario stored =
+        StoredScenario::Of("P", "Compare", {{"g", "G", 1}, {"x", "X", 1}, {"y", "Y", 1}}, {{"MeanXY", true}});
+    stored.input = "Stored";
+    ASSERT_TRUE(Run(AddScenario(db, stored))) << engine->get_ErrorInfo();
+    EXPECT_EQ(Num(row("s"), "MeanDiff"), 2.0 / 3);
+    EXPECT_NEAR(Num(row("s"), "StdDevDiff"), 0.57735026918962576451, 6e-17);
 }

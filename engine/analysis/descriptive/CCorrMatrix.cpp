@@ -183,7 +183,7 @@ bool CCorrMatrix::AddToSums(double w) {
         if (!(a <= 0x1p128 && (a >= 0x1p-128 || a == 0))) return false;
         dev_[u] = d;
         if (!typed) continue;
-        c_[u] = x_[u].correction - f.shift.correction;
+        c_[u] = DecimalPart(x_[u]) - DecimalPart(f.shift);
         untyped_[u] = !IsTyped(x_[u]);
         untyped = untyped || untyped_[u];
     }
