@@ -69,18 +69,17 @@ private:
     // W - 1.
     Scaled Degrees() const { return Plus(Weight(), Scaled{{-1, 0}, 0}); }
 
-    // Whether |v| lies between 2^-200 and 2^200 (a normal Double there, whose
-    // products and squares are exact in two Doubles), from its bits: the
-    // magnitudes of Doubles order as their bits do.
+    // Magnitudes between 2^-200 and 2^200 (normal Doubles there, whose
+    // products and squares are exact in two Doubles) tested from the bits:
+    // the magnitudes of Doubles order as their bits do.
     static constexpr uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFFull;
     static constexpr uint64_t kLeast = std::bit_cast<uint64_t>(0x1p-200);
     static constexpr uint64_t kSpan = std::bit_cast<uint64_t>(0x1p200) - kLeast;
-    static bool InRange(double v) { return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast <= kSpan; }
     // A value the plain path takes as its Double: in that range and below
     // 2^53, beyond which an integer's correction is part of what is stored.
     static constexpr uint64_t kValueSpan = std::bit_cast<uint64_t>(0x1p53) - kLeast;
     static bool ValueInRange(double v) { return (std::bit_cast<uint64_t>(v) & kMagnitude) - kLeast < kValueSpan; }
-    // The same, or 0.
+    // A deviation in that range, or 0.
     static bool InRangeOrZero(double v) {
         const uint64_t a = std::bit_cast<uint64_t>(v) & kMagnitude;
         return (a - kLeast <= kSpan) | (a == 0);
