@@ -43,6 +43,9 @@ public:
     void Clear() { *this = WeightedMoments(higher_); }
 
     int32_t Count() const { return count_; }
+    // Whether every value was typed: they are then read as their decimals,
+    // else as stored.
+    bool Typed() const { return exact_.Typed(); }
     // The sum of the weights rounded once: what a weighted count shows.
     double Weight() const { return weights_.Value(); }
     // Weights are held divided by 2^WeightExponent(); HeldWeight() is their

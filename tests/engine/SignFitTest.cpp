@@ -277,9 +277,12 @@ TEST_F(SignFit, FitsAreTheirFormulasRoundedOnce) {
                           36.9, 36.3, 36.7, 37.1, 36.8, 37.0, 36.5, 36.9, 37.6, 36.7, 36.8, 37.0, 36.2, 36.9,
                           37.1, 36.6, 36.8, 37.3, 36.7, 36.9, 37.0, 36.4, 36.8, 37.2, 36.6, 36.9});
     FillSample("u", "-", {4, 5, 3, 4, 4, 2, 5, 3, 4, 1, 4, 3, 5, 4, 2, 3, 4, 4, 5, 3, 2, 4, 3, 5, 4, 3, 4, 1, 4, 5});
+    // A value not typed (1000000.1 + 2^-30) has the field read as stored:
+    // the uniform's D+ is 1/2 - 2^-30 / (1000000.3 - 1000000.1 as stored).
+    FillSample("v", "-", {1000000.1, 1000000.1 + 0x1p-30, 1000000.2, 1000000.3});
     ASSERT_TRUE(Run(FitScenario())) << engine->get_ErrorInfo();
     const auto rows = ReadResultRows(db, "Out1");
-    ASSERT_EQ(rows.size(), 24u);
+    ASSERT_EQ(rows.size(), 27u);
     // By group and distribution (0 where the fit does not apply): D+, D-, D, Z.
     struct Expected {
         size_t row;
@@ -296,7 +299,8 @@ TEST_F(SignFit, FitsAreTheirFormulasRoundedOnce) {
         {19, {0.10582936823397339, -0.0873597723733873, 0.10582936823397339, 0.6693236939120544}},
         {21, {0.06666666666666667, -0.35, 0.35, 1.9170289512680814}},
         {22, {0.15132344630982444, -0.24867655369017555, 0.24867655369017555, 1.3620575797875372}},
-        {23, {0.1513220737973142, -0.14202586540666814, 0.1513220737973142, 0.8288251326725041}}};
+        {23, {0.1513220737973142, -0.14202586540666814, 0.1513220737973142, 0.8288251326725041}},
+        {24, {0.4999999953433871, -0.25, 0.4999999953433871, 0.9999999906867743}}};
     const char* columns[] = {"Max_Positive", "Max_Negative", "Max_Absolute", "K-S_Z"};
     for (const Expected& e : expected) {
         for (int c = 0; c < 4; ++c)

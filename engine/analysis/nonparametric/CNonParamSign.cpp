@@ -402,6 +402,9 @@ void SignFit::WriteData(int c, const GroupValues& group, int32_t records) {
 SignFit::Fit SignFit::FitGroup() {
     Fit f;
     SampleFigures(f);
+    // The values in the moments' one reading: a field with a value not
+    // typed is read as stored throughout.
+    if (!moments.Typed()) std::fill(corrections.begin(), corrections.end(), 0.0);
     // The Poisson of a large mean takes the normal's form.
     const bool largeMean = whole && f.mean > 0 && f.mean >= 100000;
     if ((FitSelected(2) && f.applies[2]) || (FitSelected(3) && f.applies[3])) ExtendedFigures(f);
