@@ -327,6 +327,11 @@ TEST_F(DeclaredTypes, IntegersBeyondADoubleAreReadExactly) {
         EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Residual'"), "Sum_of_Squares"), 2);
         EXPECT_EQ(Num(row(gr.g, " AND Source_of_Variation = 'Total'"), "Sum_of_Squares"), 8);
         EXPECT_NEAR(Num(row(gr.g, " AND Source_of_Variation = 'Main: [c]'"), "Prob"), 1.0 / 3, 1e-15);
+        // Its detail row of p spans b + 1 .. b + 3: Range 2, where the
+        // Doubles are 4 apart at 2^53 and one at 2^62.
+        const auto cellP = ReadResultRows(db, "Out2", std::string("g = '") + gr.g + "' AND c = 'p'");
+        ASSERT_EQ(cellP.size(), 1u);
+        EXPECT_EQ(Num(cellP[0], "Range"), 2);
     }
 
     // A field read as stored (beside 1/3, not typed) keeps its integers: x =

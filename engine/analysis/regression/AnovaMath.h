@@ -18,8 +18,8 @@ class RunContext;
 // bounds, sum and moments.
 struct CellSums {
     int32_t count = 0;        // records
-    double minimum = 0;       // smallest value (unweighted)
-    double maximum = 0;       // largest value (unweighted)
+    DecimalValue low{};       // smallest value as read (unweighted)
+    DecimalValue high{};      // largest value as read (unweighted)
     WeightedMoments moments;  // sum of weights (the cell's n), of w x, mean, central sum of squares
 
     double Weights() const { return moments.Weight(); }
@@ -30,12 +30,17 @@ struct CellSums {
     }
     // The record's count and bounds alone, for a cell whose moments are
     // merged from finer cells once the records are in.
+    // Values on one Double are told apart by their corrections, which only
+    // integers beyond 2^53 make differ.
     void AddBounds(const DecimalValue& x) {
-        if (count == 0) minimum = maximum = x.value;
-        if (!(x.value >= minimum)) minimum = x.value;
-        if (x.value > maximum) maximum = x.value;
+        if (count == 0) low = high = x;
+        if (!(x.value >= low.value) || (x.value == low.value && x.correction < low.correction)) low = x;
+        if (x.value > high.value || (x.value == high.value && x.correction > high.correction)) high = x;
         ++count;
     }
+    // The extremes as written: their nearest Doubles.
+    double Minimum() const { return low.value; }
+    double Maximum() const { return high.value; }
     void Add(double x, double w) { Add(SplitDecimal(x), w); }
     // Minimum and maximum are left: the first record of a cell sets them.
     void Clear() {

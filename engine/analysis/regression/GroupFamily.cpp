@@ -366,8 +366,8 @@ void GroupFamily::WriteDetailRow(size_t k, size_t c, int j, const GroupValues& g
     }
     const DetailMeasures d = CellDetail(cell);
     SetIfFinite(detail_, "Mean", d.mean);
-    SetIfFinite(detail_, "Minimum", cell.minimum);
-    SetIfFinite(detail_, "Maximum", cell.maximum);
+    SetIfFinite(detail_, "Minimum", cell.Minimum());
+    SetIfFinite(detail_, "Maximum", cell.Maximum());
     SetIfFinite(detail_, "Range", d.range);
     SetIfFinite(detail_, "Sum", cell.Sum());
     SetIfFinite(detail_, "Variance", d.variance);
