@@ -13,7 +13,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "GroupWalker.h"
 #include "numeric/DecimalDeviation.h"

@@ -51,9 +51,10 @@ bool IsWritten(double x);
 // mean) is never cut to 15 digits: its difference from another is the
 // plain binary one.
 double ValueDifference(double a, double b);
-// The same for values split with their corrections, one of them at least an
-// integer read as itself (whose Double may not hold it): where both are whole
-// numbers within 2^63, the exact difference of those numbers rounded once.
+// The same for values as read, split with their corrections: where both are
+// whole numbers within 2^63 (an integer beyond 2^53 read as itself among
+// them), the exact difference of those numbers rounded once, which for
+// values below 2^53 is the figure above.
 double ValueDifference(const DecimalValue& a, const DecimalValue& b);
 
 // The exact difference of the decimals that 15 significant digits write a

@@ -368,10 +368,7 @@ CDescribe::FieldStatistics CDescribe::Statistics(int16_t k, const FieldSums& f) 
     s.overflowed = !std::isfinite(mean) || !std::isfinite(f.moments.HeldM2()) ||
                    (skew_ && !std::isfinite(f.moments.HeldM3() + f.moments.HeldM4()));
 
-    if (range_)
-        s.range = std::isnan(f.maximumWhole) && std::isnan(f.minimumWhole)
-                      ? ValueDifference(f.maximum, f.minimum)
-                      : ValueDifference(AsRead(f.maximum, f.maximumWhole), AsRead(f.minimum, f.minimumWhole));
+    if (range_) s.range = ValueDifference(AsRead(f.maximum, f.maximumWhole), AsRead(f.minimum, f.minimumWhole));
     // The sample (N-1) variance and deviation, behind the variance columns,
     // the shape, the t bands and the t-test.
     const WeightedMoments::Deviation sample = f.moments.Deviations("N-1");

@@ -6,18 +6,13 @@
 #include "ErrorStack.h"
 #include "numeric/CMatrix.h"
 #include "numeric/CZValue.h"
-#include "numeric/DecimalDeviation.h"
 #include "numeric/DoubleArray2D.h"
 #include "numeric/Numerics.h"
 
 DetailMeasures CellDetail(const CellSums& c) {
     DetailMeasures d;
     d.mean = c.moments.Mean();
-    // An integer beyond 2^53 at either end: the exact difference of the two
-    // as read; otherwise that of the values as written.
-    d.range = BeyondWholeDoubles(c.high.value) || BeyondWholeDoubles(c.low.value)
-                  ? ValueDifference(c.high, c.low)
-                  : ValueDifference(c.high.value, c.low.value);
+    d.range = ValueDifference(c.high, c.low);
     const WeightedMoments::Deviation spread = c.moments.Deviations("N-1");
     d.variance = spread.variance;
     d.stdDeviation = spread.stdDeviation;

@@ -29,9 +29,9 @@ struct CellSums {
         moments.Add(x, w);
     }
     // The record's count and bounds alone, for a cell whose moments are
-    // merged from finer cells once the records are in.
-    // Values on one Double are told apart by their corrections, which only
-    // integers beyond 2^53 make differ.
+    // merged from finer cells once the records are in. Values on one Double
+    // are told apart by their corrections, which only integers beyond 2^53
+    // make differ.
     void AddBounds(const DecimalValue& x) {
         if (count == 0) low = high = x;
         if (!(x.value >= low.value) || (x.value == low.value && x.correction < low.correction)) low = x;
